@@ -109,3 +109,15 @@ TEST(FileHelpers, FontsOfAFolderAreRegisteredAndRemoved) {
   DeleteFolder(dir, true);
   EXPECT_FALSE(DirectoryExists(dir));
 }
+
+TEST(FileHelpers, DeleteFolderNeverWalksALinkOutOfTheTree) {
+  const char* bin = getenv("QVLB_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::string base = std::string("Z:") + bin + "/tests/fixtures/linktree";
+  for (char& c : base)
+    if (c == '/') c = '\\';
+  ASSERT_TRUE(FileExists(base + "\\outside\\keep.txt"));
+  DeleteFolder(base + "\\tree", true);
+  EXPECT_TRUE(FileExists(base + "\\outside\\keep.txt"));
+  EXPECT_FALSE(FileExists(base + "\\tree\\sub\\a.txt"));
+}
