@@ -83,6 +83,18 @@ std::vector<uint8_t> GreenIcon() {
   return f;
 }
 
+using Cases = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
+
+// Every damaged file raises EInvalidGraphic from a fresh graphic of kind G.
+template <class G>
+void ExpectAllInvalid(const Cases& cases) {
+  TMemoryStream m;
+  for (auto& [name, bytes] : cases) {
+    G g;
+    EXPECT_THROW(g.LoadFromStream(Fill(m, bytes)), EInvalidGraphic) << name;
+  }
+}
+
 TEST(Metafile, EnhancedMetafileLoadsAndDraws) {
   TMemoryStream m;
   TMetafile mf;
@@ -121,7 +133,7 @@ TEST(Metafile, PlaceableMetafileTakesItsSizeFromTheHeader) {
 }
 
 TEST(Metafile, DamagedMetafilesRaiseInvalidGraphic) {
-  std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
+  Cases cases;
   std::vector<uint8_t> wmf = PlaceableWmf();
   std::vector<uint8_t> sum = wmf;
   sum[20] ^= 1;
@@ -140,11 +152,7 @@ TEST(Metafile, DamagedMetafilesRaiseInvalidGraphic) {
   std::memset(&zero[emf.size() - 20 + 4], 0, 4);  // last record's size 0
   cases.push_back({"zero record size", zero});
   cases.push_back({"no metafile", std::vector<uint8_t>(100, 0x33)});
-  TMemoryStream m;
-  for (auto& [name, bytes] : cases) {
-    TMetafile mf;
-    EXPECT_THROW(mf.LoadFromStream(Fill(m, bytes)), EInvalidGraphic) << name;
-  }
+  ExpectAllInvalid<TMetafile>(cases);
 }
 
 TEST(Icon, LoadsAndDrawsWithItsMask) {
@@ -165,7 +173,7 @@ TEST(Icon, LoadsAndDrawsWithItsMask) {
 
 TEST(Icon, DamagedIconsRaiseInvalidGraphic) {
   const std::vector<uint8_t> good = GreenIcon();
-  std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
+  Cases cases;
   std::vector<uint8_t> v = good;
   v[4] = 0;
   cases.push_back({"no entries", v});
@@ -182,11 +190,7 @@ TEST(Icon, DamagedIconsRaiseInvalidGraphic) {
   v[2] = 2;
   cases.push_back({"a cursor", v});
   cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100)});
-  TMemoryStream m;
-  for (auto& [name, bytes] : cases) {
-    TIcon ic;
-    EXPECT_THROW(ic.LoadFromStream(Fill(m, bytes)), EInvalidGraphic) << name;
-  }
+  ExpectAllInvalid<TIcon>(cases);
 }
 
 TEST(Picture, KeepsItsOwnCopyAndConvertsToABitmap) {
