@@ -13,6 +13,7 @@ class TBitBtn : public TButton {
   VCL_DECLARE_CLASS(TBitBtn)
  public:
   explicit TBitBtn(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
   ~TBitBtn() override;
   TBitBtnKind Kind() const { return FKind; }
   void SetKind(TBitBtnKind k);
@@ -21,7 +22,6 @@ class TBitBtn : public TButton {
 
  protected:
   void CreateParams(TCreateParams& Params) override;
-  void Dispatch(TMessage& Message) override;
 
  private:
   void DrawButton(const DRAWITEMSTRUCT& d);

@@ -42,6 +42,7 @@ class TCustomForm : public TScrollingWinControl {
  public:
   explicit TCustomForm(TComponent* AOwner);
   ~TCustomForm() override;
+  void Dispatch(TMessage& Message) override;
 
   TFormBorderStyle BorderStyle = bsSizeable;
   TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -94,7 +95,6 @@ class TCustomForm : public TScrollingWinControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWndDone() override;
   void DestroyWnd() override;
-  void Dispatch(TMessage& Message) override;
   void PaintWindow(HDC DC) override;
   virtual void Paint();
   bool PreviewKey(unsigned Msg, uint16_t& Key, TShiftState Shift) override;

@@ -33,6 +33,7 @@ class TButton : public TButtonControl {
   VCL_DECLARE_CLASS(TButton)
  public:
   explicit TButton(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
   bool Default() const { return FDefault; }
   void SetDefault(bool v);
   bool Cancel = false;
@@ -41,7 +42,6 @@ class TButton : public TButtonControl {
 
  protected:
   void CreateParams(TCreateParams& Params) override;
-  void Dispatch(TMessage& Message) override;
   bool FDefault = false;
 };
 
@@ -49,6 +49,7 @@ class TCheckBox : public TButtonControl {
   VCL_DECLARE_CLASS(TCheckBox)
  public:
   explicit TCheckBox(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
   bool Checked() const;
   void SetChecked(bool v);
 
@@ -56,7 +57,6 @@ class TCheckBox : public TButtonControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWndDone() override;
   void DestroyWnd() override;
-  void Dispatch(TMessage& Message) override;
 
  private:
   bool FChecked = false;
@@ -95,6 +95,7 @@ class TListBox : public TWinControl {
   VCL_DECLARE_CLASS(TListBox)
  public:
   explicit TListBox(TComponent* AOwner);
+  void Dispatch(TMessage& Message) override;
   ~TListBox() override;
 
   TListBoxStrings* Items() { return &FItems; }
@@ -121,7 +122,6 @@ class TListBox : public TWinControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWndDone() override;
   void DestroyWnd() override;
-  void Dispatch(TMessage& Message) override;
   virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
 
  private:
