@@ -92,6 +92,20 @@ void TControlCanvas::EndPaintDC() {
   SetHandle(prev);
 }
 
+void TControlCanvas::PaintWith(HDC DC, const std::function<void()>& Paint) {
+  Lock();
+  BeginPaintDC(DC);
+  try {
+    Paint();
+  } catch (...) {
+    EndPaintDC();
+    Unlock();
+    throw;
+  }
+  EndPaintDC();
+  Unlock();
+}
+
 void TControlCanvas::FreeDeviceContexts() {
   auto list = CanvasesWithDC();
   for (TControlCanvas* c : list)
@@ -196,23 +210,11 @@ intptr_t TControl::Perform(unsigned Msg, uintptr_t WParam, intptr_t LParam) {
   return m.Result;
 }
 
+// WM_MOUSEMOVE up to WM_MBUTTONDBLCLK: moves and the three buttons.
+static bool IsMouseMessage(unsigned msg) { return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK; }
+
 void TControl::WndProc(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_MOUSEMOVE:
-      MouseMessage(Message);
-      break;
-    default:
-      break;
-  }
+  if (IsMouseMessage(Message.Msg)) MouseMessage(Message);
 }
 
 void TControl::MouseMessage(TMessage& m) {
@@ -658,20 +660,6 @@ void TWinControl::Dispatch(TMessage& m) {
       DefaultHandler(m);
       WindowPosChanged();
       return;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-      if (ForwardMouse(m)) return;
-      TControl::WndProc(m);
-      DefaultHandler(m);
-      return;
     case CN_CTLCOLORBTN:
     case CN_CTLCOLORLISTBOX:
     case CN_CTLCOLORSTATIC: {
@@ -683,6 +671,7 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     default:
       if (m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) return;  // not reflected to this class
+      if (IsMouseMessage(m.Msg) && ForwardMouse(m)) return;
       TControl::WndProc(m);
       DefaultHandler(m);
       return;
@@ -896,17 +885,7 @@ TCanvas* TCustomControl::Canvas() { return FCanvas; }
 void TCustomControl::DestroyWnd() { FCanvas->FreeHandle(); }
 
 void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->BeginPaintDC(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->EndPaintDC();
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->EndPaintDC();
-  FCanvas->Unlock();
+  FCanvas->PaintWith(DC, [this] { Paint(); });
 }
 
 void TGraphicControl::PaintInto(HDC DC) {

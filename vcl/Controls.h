@@ -118,6 +118,8 @@ class TControlCanvas : public TCanvas {
   // Paints with a given DC for the time of one paint call.
   void BeginPaintDC(HDC DC);
   void EndPaintDC();
+  // Runs Paint with the canvas locked and drawing on DC.
+  void PaintWith(HDC DC, const std::function<void()>& Paint);
   // Gives back the DCs of every control canvas.
   static void FreeDeviceContexts();
 

@@ -341,17 +341,7 @@ bool TCustomForm::DialogKey(uint16_t Key, TShiftState Shift, TWinControl* From) 
 }
 
 void TCustomForm::PaintWindow(HDC DC) {
-  FCanvas->Lock();
-  FCanvas->BeginPaintDC(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->EndPaintDC();
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->EndPaintDC();
-  FCanvas->Unlock();
+  FCanvas->PaintWith(DC, [this] { Paint(); });
 }
 
 void TCustomForm::Paint() {

@@ -239,26 +239,18 @@ void TListBox::Dispatch(TMessage& m) {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
       TOwnerDrawState state = d->itemState & 0xFFFF;
       int index = static_cast<int>(d->itemID);
-      FCanvas->Lock();
-      FCanvas->BeginPaintDC(d->hDC);
-      FCanvas->Font.Assign(&FFont);
-      FCanvas->Brush.Assign(&FBrush);
-      FCanvas->Brush.Style = bsSolid;
-      if (index >= 0 && (state & odSelected)) {
-        FCanvas->Brush.Color = clHighlight;
-        FCanvas->Font.Color = clHighlightText;
-      }
-      try {
+      FCanvas->PaintWith(d->hDC, [&] {
+        FCanvas->Font.Assign(&FFont);
+        FCanvas->Brush.Assign(&FBrush);
+        FCanvas->Brush.Style = bsSolid;
+        if (index >= 0 && (state & odSelected)) {
+          FCanvas->Brush.Color = clHighlight;
+          FCanvas->Font.Color = clHighlightText;
+        }
         if (index >= 0) DrawItem(index, d->rcItem, state);
         else FCanvas->FillRect(d->rcItem);
         if (state & odFocused) DrawFocusRect(d->hDC, &d->rcItem);
-      } catch (...) {
-        FCanvas->EndPaintDC();
-        FCanvas->Unlock();
-        throw;
-      }
-      FCanvas->EndPaintDC();
-      FCanvas->Unlock();
+      });
       m.Result = 1;
       return;
     }
