@@ -237,3 +237,20 @@ TEST(Bitmap, OversizedBitmapsRaiseOutOfResources) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bitmap, HandleIsFreeForAnotherDC) {
+  TBitmap b;
+  MakeSolid(b, 4, 4, clBlue);  // the canvas DC holds the bitmap now
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b.Handle());
+  EXPECT_NE(old, nullptr) << "a bitmap can be in one DC only";
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  b.Canvas()->SetPixel(2, 2, clRed);
+  EXPECT_EQ(At(b, 2, 2), clRed);
+}
+
+}  // namespace
