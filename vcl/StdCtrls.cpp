@@ -135,7 +135,8 @@ void TListBoxStrings::Clear() {
 }
 
 TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(this), FCanvas(new TControlCanvas(this)) {
-  ControlStyle &= ~csAcceptsControls;
+  // Clicks come from the selection change, not from the mouse.
+  ControlStyle &= ~(csAcceptsControls | csClickEvents);
   FColor = clWindow;
   FBrush.Color = clWindow;
   FWidth = 121;
