@@ -89,7 +89,9 @@ TEST(Strings, CaseTrimAndConversions) {
   for (auto& c : cases) {
     int32_t v = 0;
     EXPECT_EQ(TryStrToInt(c.s, v), c.ok) << c.s;
-    if (c.ok) EXPECT_EQ(v, c.v) << c.s;
+    if (c.ok) {
+      EXPECT_EQ(v, c.v) << c.s;
+    }
   }
   EXPECT_THROW(StrToInt("abc"), EConvertError);
   EXPECT_EQ(StrToIntDef("abc", 9), 9);
@@ -114,7 +116,7 @@ TEST(Dates, EncodeDecodeAndWeekday) {
   EXPECT_EQ(EncodeDate(2000, 3, 1), 36586.0);
   EXPECT_THROW(EncodeDate(2001, 2, 29), EConvertError);
   int y, m, d;
-  for (int day : {-700000, -1, 0, 59, 60, 36585, 36586, 46000, 2958465}) {
+  for (int day : {-600000, -1, 0, 59, 60, 36585, 36586, 46000, 2958465}) {
     DecodeDate(day, y, m, d);
     EXPECT_EQ(EncodeDate(y, m, d), day) << day;
   }

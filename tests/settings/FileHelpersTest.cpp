@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/QVLB_Common.h"
+#include "tests/support/FontFixture.h"
 
 using namespace vcl;
 
@@ -97,17 +98,26 @@ TEST(FileHelpers, TempFolderEndsInABackslashAndExists) {
 TEST(FileHelpers, PlatformIsNT) { EXPECT_TRUE(IsWinNT()); }
 
 TEST(FileHelpers, FontsOfAFolderAreRegisteredAndRemoved) {
-  // Liberation Sans from the Debian package, copied under a name of our own.
   std::string dir = GetTempFolder() + "qvlb_fonts_" + IntToStr(GetCurrentProcessId()) + "\\";
   ForceDirectories(dir);
-  const char* src = "Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSans-Regular.ttf";
-  if (!FileExists(src)) GTEST_SKIP() << "fonts-liberation is not installed";
-  ASSERT_TRUE(CopyFileA(src, (dir + "probe.ttf").c_str(), FALSE));
+  if (!WriteUniqueFont(dir + "probe.ttf")) GTEST_SKIP() << "fonts-liberation is not installed";
+  ASSERT_FALSE(FontFamilyExists(UniqueFontFamily));
   InstallFonts(dir);
-  // Registered twice now is the proof: RemoveFontResource succeeds once per add.
-  EXPECT_TRUE(RemoveFontResourceA((dir + "probe.ttf").c_str()));
-  AddFontResourceA((dir + "probe.ttf").c_str());
+  EXPECT_TRUE(FontFamilyExists(UniqueFontFamily));
   RemoveFonts(dir);
-  EXPECT_FALSE(RemoveFontResourceA((dir + "probe.ttf").c_str()));
+  EXPECT_FALSE(FontFamilyExists(UniqueFontFamily));
   DeleteFolder(dir, true);
+  EXPECT_FALSE(DirectoryExists(dir));
+}
+
+TEST(FileHelpers, DeleteFolderNeverWalksALinkOutOfTheTree) {
+  const char* bin = getenv("QVLB_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::string base = std::string("Z:") + bin + "/tests/fixtures/linktree";
+  for (char& c : base)
+    if (c == '/') c = '\\';
+  ASSERT_TRUE(FileExists(base + "\\outside\\keep.txt"));
+  DeleteFolder(base + "\\tree", true);
+  EXPECT_TRUE(FileExists(base + "\\outside\\keep.txt"));
+  EXPECT_FALSE(FileExists(base + "\\tree\\sub\\a.txt"));
 }

@@ -1,0 +1,30 @@
+#pragma once
+// MPEG audio through libmpg123, fed from the file region by our own reader
+// (no network, no modules); decoded to signed 16-bit.
+#include "soundlib/Decoder.h"
+
+struct mpg123_handle_struct;
+
+namespace soundlib {
+
+class TMp3Decoder : public TDecoder {
+public:
+  static std::unique_ptr<TDecoder> Open(std::unique_ptr<TFileRegion> Region);
+  ~TMp3Decoder() override;
+  int Read(int16_t* Out, int Frames) override;
+  bool Seek(int64_t Frame) override;
+
+private:
+  TMp3Decoder() = default;
+  struct TReaderCalls;
+  struct TReader {
+    std::unique_ptr<TFileRegion> Region;
+    int64_t Pos = 0;
+  };
+
+  TReader FReader;
+  mpg123_handle_struct* FHandle = nullptr;
+  bool FEnded = false;
+};
+
+}  // namespace soundlib

@@ -1,0 +1,5 @@
+file(GLOB VCL_GRAPHICS_TEST_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/vcl/Graphics*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vcl/Jpeg*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vcl/ImageList*.cpp)
+qvlb_test(vcl_graphics_test LABEL vcl SOURCES ${VCL_GRAPHICS_TEST_SOURCES})

@@ -1,0 +1,1240 @@
+#include "Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TFont, TPersistent)
+VCL_IMPLEMENT_CLASS(TBrush, TPersistent)
+VCL_IMPLEMENT_CLASS(TPen, TPersistent)
+VCL_IMPLEMENT_CLASS(TCanvas, TPersistent)
+VCL_IMPLEMENT_CLASS(TBitmapCanvas, TCanvas)
+VCL_IMPLEMENT_CLASS(TGraphic, TPersistent)
+VCL_IMPLEMENT_CLASS(TBitmap, TGraphic)
+VCL_IMPLEMENT_CLASS(TMetafile, TGraphic)
+VCL_IMPLEMENT_CLASS(TIcon, TGraphic)
+VCL_IMPLEMENT_CLASS(TPicture, TPersistent)
+
+namespace {
+
+const char* const SInvalidBitmap = "Bitmap image is not valid";
+const char* const SInvalidMetafile = "Metafile is not valid";
+const char* const SInvalidIcon = "Icon image is not valid";
+const char* const SOutOfResources = "Out of system resources";
+
+// The screen's facts, read once; any thread may ask.
+struct ScreenFacts {
+  int Bits;
+  int PixelsPerInch;
+  ScreenFacts() {
+    HDC dc = GetDC(nullptr);
+    Bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    PixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    if (PixelsPerInch <= 0) PixelsPerInch = 96;
+  }
+};
+const ScreenFacts& Screen() {
+  static const ScreenFacts facts;
+  return facts;
+}
+
+// A memory DC with a bitmap selected for the length of a scope.
+class MemDC {
+ public:
+  explicit MemDC(HBITMAP b) : FDC(CreateCompatibleDC(nullptr)) {
+    if (!FDC) throw EOutOfResources(SOutOfResources);
+    FOld = SelectObject(FDC, b);
+  }
+  ~MemDC() {
+    SelectObject(FDC, FOld);
+    DeleteDC(FDC);
+  }
+  MemDC(const MemDC&) = delete;
+  MemDC& operator=(const MemDC&) = delete;
+  operator HDC() const { return FDC; }
+
+ private:
+  HDC FDC;
+  HGDIOBJ FOld;
+};
+
+RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
+
+std::vector<RGBQUAD> MonoColors() { return {Quad(0, 0, 0), Quad(255, 255, 255)}; }
+
+std::vector<RGBQUAD> VgaColors() {
+  static const BYTE rgb[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                  {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                  {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+                                  {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  std::vector<RGBQUAD> c;
+  for (auto& e : rgb) c.push_back(Quad(e[0], e[1], e[2]));
+  return c;
+}
+
+std::vector<RGBQUAD> PaletteColors(HPALETTE p, int maxCount) {
+  PALETTEENTRY pe[256];
+  UINT n = GetPaletteEntries(p, 0, std::min(256, maxCount), pe);
+  std::vector<RGBQUAD> c;
+  for (UINT i = 0; i < n; ++i) c.push_back(Quad(pe[i].peRed, pe[i].peGreen, pe[i].peBlue));
+  return c;
+}
+
+std::vector<RGBQUAD> Default8BitColors() {
+  HDC dc = GetDC(nullptr);
+  HPALETTE p = CreateHalftonePalette(dc);
+  ReleaseDC(nullptr, dc);
+  std::vector<RGBQUAD> c = PaletteColors(p, 256);
+  DeleteObject(p);
+  return c;
+}
+
+HPALETTE PaletteFromColors(const std::vector<RGBQUAD>& c) {
+  std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * std::max<size_t>(c.size(), 1));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = static_cast<WORD>(c.size());
+  for (size_t i = 0; i < c.size(); ++i)
+    lp->palPalEntry[i] = PALETTEENTRY{c[i].rgbRed, c[i].rgbGreen, c[i].rgbBlue, 0};
+  return CreatePalette(lp);
+}
+
+bool SameColors(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(RGBQUAD)) == 0);
+}
+
+bool SameFormat(const TBitmap::DibFormat& a, const TBitmap::DibFormat& b) {
+  return a.Bits == b.Bits && a.Compression == b.Compression && std::memcmp(a.Masks, b.Masks, sizeof a.Masks) == 0 &&
+         SameColors(a.Colors, b.Colors);
+}
+
+TPixelFormat PixelFormatOf(const TBitmap::DibFormat& f) {
+  switch (f.Bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16:
+      if (f.Compression == BI_RGB || (f.Masks[0] == 0x7C00 && f.Masks[1] == 0x03E0 && f.Masks[2] == 0x001F))
+        return pf15bit;
+      if (f.Masks[0] == 0xF800 && f.Masks[1] == 0x07E0 && f.Masks[2] == 0x001F) return pf16bit;
+      return pfCustom;
+    case 24: return pf24bit;
+    case 32:
+      if (f.Compression == BI_RGB || (f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF))
+        return pf32bit;
+      return pfCustom;
+  }
+  return pfCustom;
+}
+
+// BITMAPINFO for a format: header, then masks or colour table.
+std::vector<uint8_t> MakeInfo(const TBitmap::DibFormat& f, int w, int h) {
+  size_t extra = f.Compression == BI_BITFIELDS ? sizeof f.Masks : f.Colors.size() * sizeof(RGBQUAD);
+  std::vector<uint8_t> buf(sizeof(BITMAPINFOHEADER) + extra);
+  auto* bih = reinterpret_cast<BITMAPINFOHEADER*>(buf.data());
+  bih->biSize = sizeof(BITMAPINFOHEADER);
+  bih->biWidth = w;
+  bih->biHeight = h;
+  bih->biPlanes = 1;
+  bih->biBitCount = f.Bits;
+  bih->biCompression = f.Compression;
+  bih->biSizeImage = static_cast<DWORD>(DibRowBytes(w, f.Bits) * h);
+  bih->biClrUsed = f.Compression == BI_BITFIELDS ? 0 : static_cast<DWORD>(f.Colors.size());
+  if (f.Compression == BI_BITFIELDS)
+    std::memcpy(buf.data() + sizeof(BITMAPINFOHEADER), f.Masks, sizeof f.Masks);
+  else if (!f.Colors.empty())
+    std::memcpy(buf.data() + sizeof(BITMAPINFOHEADER), f.Colors.data(), extra);
+  return buf;
+}
+
+HBITMAP CreateDib(const TBitmap::DibFormat& f, int w, int h, uint8_t*& pixels) {
+  if (static_cast<int64_t>(DibRowBytes(w, f.Bits)) * h > MaxBitmapBytes)
+    throw EOutOfResources(SOutOfResources);
+  std::vector<uint8_t> info = MakeInfo(f, w, h);
+  void* bits = nullptr;
+  HBITMAP b = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!b || !bits) {
+    if (b) DeleteObject(b);
+    throw EOutOfResources(SOutOfResources);
+  }
+  pixels = static_cast<uint8_t*>(bits);
+  return b;
+}
+
+}  // namespace
+
+COLORREF ColorToRGB(TColor Color) {
+  if (Color < 0) return GetSysColor(Color & 0xFF);
+  return static_cast<COLORREF>(Color);
+}
+
+HPALETTE CopyPalette(HPALETTE p) {
+  if (!p) return nullptr;
+  WORD n = 0;
+  GetObject(p, sizeof n, &n);
+  std::vector<uint8_t> buf(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * std::max<WORD>(n, 1));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = n;
+  GetPaletteEntries(p, 0, n, lp->palPalEntry);
+  return CreatePalette(lp);
+}
+
+// Fonts, brushes, pens -----------------------------------------------------------
+
+TFont::TFont() : PixelsPerInch(Screen().PixelsPerInch) {}
+
+int32_t TFont::Size() const { return -MulDiv(Height, 72, PixelsPerInch); }
+
+void TFont::SetSize(int32_t points) { Height = -MulDiv(points, PixelsPerInch, 72); }
+
+void TFont::Assign(const TPersistent* Source) {
+  if (auto* f = dynamic_cast<const TFont*>(Source)) {
+    if (f != this) *this = *f;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+bool TFont::SameShape(const TFont& o) const {
+  return Name == o.Name && Height == o.Height && Style == o.Style && Charset == o.Charset && Pitch == o.Pitch;
+}
+
+HFONT CreateFontHandle(const TFont& f) {
+  LOGFONTA lf{};
+  lf.lfHeight = f.Height;
+  lf.lfWeight = f.Style.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = f.Style.Contains(fsItalic);
+  lf.lfUnderline = f.Style.Contains(fsUnderline);
+  lf.lfStrikeOut = f.Style.Contains(fsStrikeOut);
+  lf.lfCharSet = f.Charset;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = f.Pitch == fpFixed ? FIXED_PITCH : f.Pitch == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+  std::strncpy(lf.lfFaceName, f.Name.c_str(), LF_FACESIZE - 1);
+  return CreateFontIndirectA(&lf);
+}
+
+void TBrush::SetBitmap(TBitmap* b) {
+  FBitmap = b;
+  ++FSerial;
+}
+
+void TBrush::Assign(const TPersistent* Source) {
+  if (auto* b = dynamic_cast<const TBrush*>(Source)) {
+    Color = b->Color;
+    Style = b->Style;
+    SetBitmap(b->FBitmap);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TPen::Assign(const TPersistent* Source) {
+  if (auto* p = dynamic_cast<const TPen*>(Source)) {
+    Color = p->Color;
+    Width = p->Width;
+    Style = p->Style;
+    Mode = p->Mode;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// Canvas ------------------------------------------------------------------------
+
+TCanvas::TCanvas() = default;
+
+TCanvas::~TCanvas() { DeselectHandles(); }
+
+HDC TCanvas::Handle() {
+  RequiredState(csAllValid);
+  return FHandle;
+}
+
+void TCanvas::SetHandle(HDC dc) {
+  if (dc == FHandle) return;
+  DeselectHandles();
+  FHandle = dc;
+  FState = dc ? unsigned{csHandleValid} : 0u;
+}
+
+void TCanvas::Lock() {
+  FMutex.lock();
+  ++FLockCount;
+}
+
+void TCanvas::Unlock() {
+  --FLockCount;
+  FMutex.unlock();
+}
+
+bool TCanvas::TryLock() {
+  if (!FMutex.try_lock()) return false;
+  ++FLockCount;
+  return true;
+}
+
+void TCanvas::RequiredState(unsigned state) {
+  if (!(FState & csHandleValid)) {
+    CreateHandle();
+    if (!FHandle) throw EInvalidOperation("Canvas does not allow drawing");
+  }
+  if (state & csFontValid) RealizeFont();
+  if (state & csBrushValid) RealizeBrush();
+  if (state & csPenValid) RealizePen();
+}
+
+void TCanvas::DeselectHandles() {
+  if (FHandle && (FState & (csFontValid | csBrushValid | csPenValid))) {
+    SelectObject(FHandle, GetStockObject(BLACK_PEN));
+    SelectObject(FHandle, GetStockObject(HOLLOW_BRUSH));
+    SelectObject(FHandle, GetStockObject(SYSTEM_FONT));
+  }
+  for (HGDIOBJ* h : {reinterpret_cast<HGDIOBJ*>(&FFontHandle), reinterpret_cast<HGDIOBJ*>(&FBrushHandle),
+                     reinterpret_cast<HGDIOBJ*>(&FPenHandle)}) {
+    if (*h) DeleteObject(*h);
+    *h = nullptr;
+  }
+  FState &= ~(csFontValid | csBrushValid | csPenValid);
+}
+
+void TCanvas::RealizeFont() {
+  if (!(FState & csFontValid) || !Font.SameShape(FSelFont)) {
+    HFONT f = CreateFontHandle(Font);
+    SelectObject(FHandle, f);
+    if (FFontHandle) DeleteObject(FFontHandle);
+    FFontHandle = f;
+    FState |= csFontValid;
+  }
+  FSelFont = Font;
+  SetTextColor(FHandle, ColorToRGB(Font.Color));
+}
+
+void TCanvas::RealizeBrush() {
+  if ((FState & csBrushValid) && Brush.Color == FSelBrush.Color && Brush.Style == FSelBrush.Style &&
+      Brush.Bitmap() == FSelBrushBitmap && Brush.BitmapSerial() == FSelBrushSerial)
+    return;
+  COLORREF rgb = ColorToRGB(Brush.Color);
+  HBRUSH b;
+  if (Brush.Bitmap() && Brush.Bitmap()->Handle()) {
+    b = CreatePatternBrush(Brush.Bitmap()->Handle());
+  } else if (Brush.Style == bsSolid) {
+    b = CreateSolidBrush(rgb);
+  } else if (Brush.Style == bsClear) {
+    LOGBRUSH lb{BS_NULL, 0, 0};
+    b = CreateBrushIndirect(&lb);
+  } else {
+    static const int hatch[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+    b = CreateHatchBrush(hatch[Brush.Style - bsHorizontal], rgb);
+  }
+  SelectObject(FHandle, b);
+  if (FBrushHandle) DeleteObject(FBrushHandle);
+  FBrushHandle = b;
+  // Hatches draw only their lines; gaps keep what is underneath.
+  if (Brush.Style == bsSolid) {
+    SetBkColor(FHandle, rgb);
+    SetBkMode(FHandle, OPAQUE);
+  } else {
+    SetBkColor(FHandle, ~rgb & 0xFFFFFF);
+    SetBkMode(FHandle, TRANSPARENT);
+  }
+  FSelBrush.Color = Brush.Color;
+  FSelBrush.Style = Brush.Style;
+  FSelBrushBitmap = Brush.Bitmap();
+  FSelBrushSerial = Brush.BitmapSerial();
+  FState |= csBrushValid;
+}
+
+void TCanvas::RealizePen() {
+  if ((FState & csPenValid) && Pen.Color == FSelPen.Color && Pen.Width == FSelPen.Width &&
+      Pen.Style == FSelPen.Style && Pen.Mode == FSelPen.Mode)
+    return;
+  static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+  static const int modes[] = {R2_BLACK,       R2_WHITE,      R2_NOP,        R2_NOT,        R2_COPYPEN,    R2_NOTCOPYPEN,
+                              R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
+                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,     R2_NOTXORPEN};
+  HPEN p = CreatePen(styles[Pen.Style], Pen.Width, ColorToRGB(Pen.Color));
+  SelectObject(FHandle, p);
+  if (FPenHandle) DeleteObject(FPenHandle);
+  FPenHandle = p;
+  SetROP2(FHandle, modes[Pen.Mode]);
+  FSelPen = Pen;
+  FState |= csPenValid;
+}
+
+TPoint TCanvas::PenPos() {
+  RequiredState(csHandleValid);
+  POINT p{};
+  GetCurrentPositionEx(FHandle, &p);
+  return p;
+}
+
+TRect TCanvas::ClipRect() {
+  RequiredState(csHandleValid);
+  RECT r{};
+  GetClipBox(FHandle, &r);
+  return r;
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  RequiredState(csHandleValid);
+  MoveToEx(FHandle, x, y, nullptr);
+}
+
+void TCanvas::LineTo(int x, int y) {
+  RequiredState(csHandleValid | csPenValid | csBrushValid);
+  ::LineTo(FHandle, x, y);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  RequiredState(csHandleValid | csBrushValid);
+  ::FillRect(FHandle, AsRECT(r), FBrushHandle);
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  RequiredState(csHandleValid | csPenValid | csBrushValid);
+  ::Rectangle(FHandle, x1, y1, x2, y2);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  RequiredState(csHandleValid | csPenValid | csBrushValid);
+  ::Ellipse(FHandle, x1, y1, x2, y2);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> pts) {
+  RequiredState(csHandleValid | csPenValid | csBrushValid);
+  ::Polygon(FHandle, AsPOINT(pts.data()), static_cast<int>(pts.size()));
+}
+
+void TCanvas::Polyline(std::span<const TPoint> pts) {
+  RequiredState(csHandleValid | csPenValid | csBrushValid);
+  ::Polyline(FHandle, AsPOINT(pts.data()), static_cast<int>(pts.size()));
+}
+
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  RequiredState(csHandleValid | csBrushValid);
+  ExtFloodFill(FHandle, x, y, ColorToRGB(color), style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  RequiredState(csHandleValid | csFontValid | csBrushValid);
+  ExtTextOutA(FHandle, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+  MoveTo(x + TextWidth(text), y);
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
+  RequiredState(csHandleValid | csFontValid | csBrushValid);
+  UINT opts = ETO_CLIPPED | (Brush.Style != bsClear ? ETO_OPAQUE : 0);
+  ExtTextOutA(FHandle, x, y, opts, AsRECT(r), text.data(), static_cast<UINT>(text.size()), nullptr);
+}
+
+TSize TCanvas::TextExtent(const std::string& text) {
+  RequiredState(csHandleValid | csFontValid);
+  SIZE s{};
+  GetTextExtentPoint32A(FHandle, text.data(), static_cast<int>(text.size()), &s);
+  return s;
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic* g) {
+  if (g && !g->Empty()) g->Draw(this, Rect(x, y, x + g->Width(), y + g->Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic* g) {
+  if (g && !g->Empty()) g->Draw(this, r);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
+  RequiredState(csHandleValid | csFontValid | csBrushValid);
+  source->RequiredState(csHandleValid | csFontValid | csBrushValid);
+  StretchBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), source->FHandle, src.Left, src.Top,
+             src.Width(), src.Height(), static_cast<DWORD>(CopyMode));
+}
+
+TColor TCanvas::Pixels(int x, int y) {
+  RequiredState(csHandleValid);
+  return static_cast<TColor>(GetPixel(FHandle, x, y));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  RequiredState(csHandleValid | csPenValid);
+  ::SetPixel(FHandle, x, y, ColorToRGB(c));
+}
+
+void TCanvas::Refresh() { DeselectHandles(); }
+
+// Graphic ------------------------------------------------------------------------
+
+void TGraphic::LoadFromFile(const std::string& fileName) {
+  TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(f);
+}
+
+void TGraphic::SaveToFile(const std::string& fileName) const {
+  TFileStream f(fileName, fmCreate);
+  SaveToStream(f);
+}
+
+void TGraphic::AssignTo(TPersistent* Dest) const {
+  if (auto* b = dynamic_cast<TBitmap*>(Dest)) {
+    b->SetSize(0, 0);
+    b->SetSize(Width(), Height());
+    b->SetTransparent(Transparent());
+    if (!Empty()) Draw(b->Canvas(), Rect(0, 0, Width(), Height()));
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+// Bitmap ------------------------------------------------------------------------
+
+TBitmap::TBitmap() : FFormat(FormatFor(pfDevice)) {}
+
+TBitmap::~TBitmap() {
+  delete FCanvas;
+  if (FHandle) DeleteObject(FHandle);
+  if (FPalette) DeleteObject(FPalette);
+}
+
+TBitmap::DibFormat TBitmap::FormatFor(TPixelFormat pf) const {
+  DibFormat f;
+  int bits = 32;
+  switch (pf) {
+    case pfDevice: {
+      int s = Screen().Bits;
+      bits = s == 1 || s == 4 || s == 8 || s == 24 ? s : s == 15 || s == 16 ? 16 : 32;
+      break;
+    }
+    case pf1bit: bits = 1; break;
+    case pf4bit: bits = 4; break;
+    case pf8bit: bits = 8; break;
+    case pf15bit: bits = 16; break;
+    case pf16bit:
+      bits = 16;
+      f.Compression = BI_BITFIELDS;
+      f.Masks[0] = 0xF800;
+      f.Masks[1] = 0x07E0;
+      f.Masks[2] = 0x001F;
+      break;
+    case pf24bit: bits = 24; break;
+    case pf32bit:
+    case pfCustom: bits = 32; break;
+  }
+  f.Bits = static_cast<uint16_t>(bits);
+  if (bits <= 8) {
+    if (FPalette) f.Colors = PaletteColors(FPalette, 1 << bits);
+    if (f.Colors.empty()) f.Colors = bits == 1 ? MonoColors() : bits == 4 ? VgaColors() : Default8BitColors();
+  }
+  return f;
+}
+
+void TBitmap::FreeContext() const {
+  if (FCanvas) FCanvas->FreeContext();
+}
+
+void TBitmap::Adopt(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int w, int hgt) {
+  FreeContext();
+  if (FHandle) DeleteObject(FHandle);
+  FHandle = h;
+  FPixels = pixels;
+  FFormat = fmt;
+  FWidth = h ? w : 0;
+  FHeight = h ? hgt : 0;
+}
+
+void TBitmap::Rebuild(const DibFormat& fmt, int w, int h) {
+  if (w <= 0 || h <= 0) {
+    Adopt(nullptr, nullptr, fmt, 0, 0);
+    FWidth = std::max(w, 0);
+    FHeight = std::max(h, 0);
+    return;
+  }
+  uint8_t* pixels = nullptr;
+  HBITMAP nb = CreateDib(fmt, w, h, pixels);
+  try {
+    MemDC dst(nb);
+    RECT all{0, 0, w, h};
+    ::FillRect(dst, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (FHandle) {
+      FreeContext();
+      MemDC src(FHandle);
+      // A monochrome source expands to black for 0 and white for 1.
+      SetTextColor(dst, RGB(0, 0, 0));
+      SetBkColor(dst, RGB(255, 255, 255));
+      BitBlt(dst, 0, 0, std::min(w, FWidth), std::min(h, FHeight), src, 0, 0, SRCCOPY);
+    }
+    GdiFlush();
+  } catch (...) {
+    DeleteObject(nb);
+    throw;
+  }
+  Adopt(nb, pixels, fmt, w, h);
+}
+
+void TBitmap::SetSize(int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w == FWidth && h == FHeight) return;
+  Rebuild(FFormat, w, h);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat pf) {
+  if (pf == pfCustom) throw EInvalidGraphicOperation("Invalid pixel format");
+  if (pf == FPixelFormat) return;
+  DibFormat f = FormatFor(pf);
+  FPixelFormat = pf;
+  if (!SameFormat(f, FFormat)) Rebuild(f, FWidth, FHeight);
+}
+
+bool TBitmap::Monochrome() const {
+  return FFormat.Bits == 1 && SameColors(FFormat.Colors, MonoColors());
+}
+
+void TBitmap::SetMonochrome(bool mono) {
+  if (mono == Monochrome()) return;
+  if (!mono) {
+    SetPixelFormat(pfDevice);
+    return;
+  }
+  DibFormat f;
+  f.Bits = 1;
+  f.Colors = MonoColors();
+  FPixelFormat = pf1bit;
+  Rebuild(f, FWidth, FHeight);
+}
+
+HPALETTE TBitmap::Palette() const {
+  if (!FPalette && FFormat.Bits <= 8 && !FFormat.Colors.empty()) FPalette = PaletteFromColors(FFormat.Colors);
+  return FPalette;
+}
+
+void TBitmap::SetPalette(HPALETTE p) {
+  if (p == FPalette) return;
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = p;
+  if (p && FFormat.Bits <= 8) {
+    DibFormat f = FFormat;
+    f.Colors = PaletteColors(p, 1 << f.Bits);
+    if (!f.Colors.empty() && !SameColors(f.Colors, FFormat.Colors)) Rebuild(f, FWidth, FHeight);
+  }
+}
+
+HPALETTE TBitmap::ReleasePalette() {
+  HPALETTE p = FPalette;
+  FPalette = nullptr;
+  return p;
+}
+
+uint8_t* TBitmap::ScanLine(int y) {
+  return const_cast<uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(y));
+}
+
+const uint8_t* TBitmap::ScanLine(int y) const {
+  if (!FPixels || y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
+  GdiFlush();  // drawing still queued in GDI must reach the bits first
+  return FPixels + static_cast<size_t>(FHeight - 1 - y) * static_cast<size_t>(DibRowBytes(FWidth, FFormat.Bits));
+}
+
+TCanvas* TBitmap::Canvas() {
+  if (!FCanvas) FCanvas = new TBitmapCanvas(this);
+  return FCanvas;
+}
+
+void TBitmap::SetHandle(HBITMAP h) {
+  if (h == FHandle) return;
+  if (!h) {
+    Adopt(nullptr, nullptr, FFormat, 0, 0);
+    return;
+  }
+  DIBSECTION ds{};
+  int got = GetObject(h, sizeof ds, &ds);
+  if (got == 0) throw EInvalidGraphic(SInvalidBitmap);
+  int w = ds.dsBm.bmWidth, hgt = ds.dsBm.bmHeight;
+  bool dib = got == sizeof(DIBSECTION) && ds.dsBm.bmBits && ds.dsBmih.biHeight > 0;
+  DibFormat f;
+  f.Bits = static_cast<uint16_t>(ds.dsBm.bmBitsPixel * ds.dsBm.bmPlanes);
+  if (dib) {
+    f.Compression = ds.dsBmih.biCompression;
+    if (f.Compression == BI_BITFIELDS) std::memcpy(f.Masks, ds.dsBitfields, sizeof f.Masks);
+    if (f.Bits <= 8) {
+      MemDC dc(h);
+      RGBQUAD q[256];
+      UINT n = GetDIBColorTable(dc, 0, 1u << f.Bits, q);
+      f.Colors.assign(q, q + n);
+    }
+    FPixelFormat = PixelFormatOf(f);
+    Adopt(h, static_cast<uint8_t*>(ds.dsBm.bmBits), f, w, hgt);
+    return;
+  }
+  // A device bitmap or a top-down DIB: copy it into a DIB of its depth.
+  FPixelFormat = f.Bits == 1 ? pf1bit : f.Bits == 4 ? pf4bit : f.Bits == 8 ? pf8bit : f.Bits == 16 ? pf15bit
+                 : f.Bits == 24 ? pf24bit : pf32bit;
+  f = FPixelFormat == pf1bit ? DibFormat{1, BI_RGB, {}, MonoColors()} : FormatFor(FPixelFormat);
+  uint8_t* pixels = nullptr;
+  HBITMAP nb = CreateDib(f, w, hgt, pixels);
+  {
+    MemDC dst(nb), src(h);
+    SetTextColor(dst, RGB(0, 0, 0));
+    SetBkColor(dst, RGB(255, 255, 255));
+    BitBlt(dst, 0, 0, w, hgt, src, 0, 0, SRCCOPY);
+    GdiFlush();
+  }
+  DeleteObject(h);
+  Adopt(nb, pixels, f, w, hgt);
+}
+
+HBITMAP TBitmap::ReleaseHandle() {
+  FreeContext();
+  HBITMAP h = FHandle;
+  FHandle = nullptr;
+  FPixels = nullptr;
+  FWidth = FHeight = 0;
+  return h;
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentColor != clDefault) return FTransparentColor;
+  if (Empty()) return clDefault;
+  if (Monochrome()) return clWhite;
+  return const_cast<TBitmap*>(this)->Canvas()->Pixels(0, FHeight - 1);
+}
+
+void TBitmap::Assign(const TPersistent* Source) {
+  if (!Source) {
+    SetSize(0, 0);
+    return;
+  }
+  auto* b = dynamic_cast<const TBitmap*>(Source);
+  if (!b) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  if (b == this) return;
+  HPALETTE pal = b->FPalette ? CopyPalette(b->FPalette) : nullptr;
+  if (b->FHandle) {
+    uint8_t* pixels = nullptr;
+    HBITMAP nb = CreateDib(b->FFormat, b->FWidth, b->FHeight, pixels);
+    GdiFlush();
+    std::memcpy(pixels, b->FPixels, static_cast<size_t>(DibRowBytes(b->FWidth, b->FFormat.Bits)) * b->FHeight);
+    Adopt(nb, pixels, b->FFormat, b->FWidth, b->FHeight);
+  } else {
+    Adopt(nullptr, nullptr, b->FFormat, 0, 0);
+    FWidth = b->FWidth;
+    FHeight = b->FHeight;
+  }
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = pal;
+  FPixelFormat = b->FPixelFormat;
+  FTransparent = b->FTransparent;
+  FTransparentColor = b->FTransparentColor;
+}
+
+void TBitmap::Draw(TCanvas* canvas, const TRect& r) const {
+  if (Empty()) return;
+  HDC dst = canvas->Handle();
+  HDC src = const_cast<TBitmap*>(this)->Canvas()->Handle();
+  HPALETTE pal = FFormat.Bits <= 8 ? Palette() : FPalette;
+  HPALETTE oldPal = nullptr;
+  if (pal) {
+    oldPal = SelectPalette(dst, pal, TRUE);
+    RealizePalette(dst);
+  }
+  COLORREF oldText = 0, oldBk = 0;
+  bool mono = Monochrome();
+  if (mono) {
+    oldText = SetTextColor(dst, RGB(0, 0, 0));
+    oldBk = SetBkColor(dst, RGB(255, 255, 255));
+  }
+  if (Transparent()) {
+    TransparentBlt(dst, r.Left, r.Top, r.Width(), r.Height(), src, 0, 0, FWidth, FHeight,
+                   ColorToRGB(TransparentColor()) & 0xFFFFFF);
+  } else if (r.Width() == FWidth && r.Height() == FHeight) {
+    BitBlt(dst, r.Left, r.Top, FWidth, FHeight, src, 0, 0, static_cast<DWORD>(canvas->CopyMode));
+  } else {
+    int oldMode = SetStretchBltMode(dst, mono ? BLACKONWHITE : COLORONCOLOR);
+    StretchBlt(dst, r.Left, r.Top, r.Width(), r.Height(), src, 0, 0, FWidth, FHeight,
+               static_cast<DWORD>(canvas->CopyMode));
+    SetStretchBltMode(dst, oldMode);
+  }
+  if (mono) {
+    SetTextColor(dst, oldText);
+    SetBkColor(dst, oldBk);
+  }
+  if (pal) SelectPalette(dst, oldPal, TRUE);
+}
+
+TGraphic* TBitmap::Clone() const {
+  auto* b = new TBitmap;
+  b->Assign(this);
+  return b;
+}
+
+// BMP files: everything read is checked against what the stream holds and
+// against the pixel cap before anything is allocated.
+void TBitmap::LoadFromStream(TStream& s) {
+  const int64_t start = s.Position();
+  const int64_t avail = s.Size() - start;
+  if (avail <= 0) {
+    Adopt(nullptr, nullptr, FFormat, 0, 0);
+    return;
+  }
+  auto fail = [] { throw EInvalidGraphic(SInvalidBitmap); };
+  auto rd16 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); };
+  auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24); };
+
+  uint8_t fh[18];
+  if (avail < 18 || s.Read(fh, 18) != 18 || fh[0] != 'B' || fh[1] != 'M') fail();
+  const uint32_t offBits = rd32(fh + 10);
+  const uint32_t hdrSize = rd32(fh + 14);
+  const bool core = hdrSize == sizeof(BITMAPCOREHEADER);
+  if (!core && (hdrSize < sizeof(BITMAPINFOHEADER) || hdrSize > 1024)) fail();
+  if (14 + static_cast<int64_t>(hdrSize) > avail) fail();
+  std::vector<uint8_t> hdr(std::max<uint32_t>(hdrSize, 52));
+  std::memcpy(hdr.data(), fh + 14, 4);
+  s.ReadBuffer(hdr.data() + 4, static_cast<int32_t>(hdrSize - 4));
+  int64_t used = 14 + hdrSize;
+
+  int32_t w, h;
+  uint32_t bits, compression = BI_RGB, clrUsed = 0;
+  if (core) {
+    w = static_cast<int32_t>(rd16(hdr.data() + 4));
+    h = static_cast<int32_t>(rd16(hdr.data() + 6));
+    bits = rd16(hdr.data() + 10);
+  } else {
+    w = static_cast<int32_t>(rd32(hdr.data() + 4));
+    h = static_cast<int32_t>(rd32(hdr.data() + 8));
+    bits = rd16(hdr.data() + 14);
+    compression = rd32(hdr.data() + 16);
+    clrUsed = rd32(hdr.data() + 32);
+  }
+  const bool topDown = h < 0;
+  if (topDown) h = h == INT32_MIN ? 0 : -h;
+  if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) fail();
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) fail();
+
+  DibFormat f;
+  f.Bits = static_cast<uint16_t>(bits);
+  if (compression == BI_BITFIELDS) {
+    if (bits != 16 && bits != 32) fail();
+    f.Compression = BI_BITFIELDS;
+    if (hdrSize >= 52) {
+      for (int i = 0; i < 3; ++i) f.Masks[i] = rd32(hdr.data() + 40 + 4 * i);
+    } else {
+      uint8_t m[12];
+      if (used + 12 > avail) fail();
+      s.ReadBuffer(m, 12);
+      used += 12;
+      for (int i = 0; i < 3; ++i) f.Masks[i] = rd32(m + 4 * i);
+    }
+    if (!f.Masks[0] || !f.Masks[1] || !f.Masks[2]) fail();
+  } else if (compression != BI_RGB) {
+    fail();  // run-length and embedded JPEG/PNG data are not read
+  }
+
+  // Colour table: entries for indexed formats, optional (and skipped) otherwise.
+  const uint32_t entry = core ? 3 : 4;
+  uint32_t count = clrUsed;
+  if (bits <= 8 && (count == 0 || count > (1u << bits))) count = 1u << bits;
+  if (core && bits > 8) count = 0;
+  if (count > 256 || used + static_cast<int64_t>(count) * entry > avail) fail();
+  std::vector<uint8_t> table(count * entry);
+  if (!table.empty()) s.ReadBuffer(table.data(), static_cast<int32_t>(table.size()));
+  used += static_cast<int64_t>(table.size());
+  if (bits <= 8)
+    for (uint32_t i = 0; i < count; ++i)
+      f.Colors.push_back(Quad(table[i * entry + 2], table[i * entry + 1], table[i * entry]));
+
+  const int64_t row = DibRowBytes(w, static_cast<int>(bits));
+  const int64_t image = row * h;
+  if (image > MaxBitmapBytes) fail();
+  if (offBits > used && offBits + image <= avail) {
+    s.Seek(start + offBits, soBeginning);
+    used = offBits;
+  }
+  if (used + image > avail) fail();
+
+  uint8_t* pixels = nullptr;
+  HBITMAP nb = CreateDib(f, w, h, pixels);
+  try {
+    if (topDown) {
+      for (int y = h - 1; y >= 0; --y) s.ReadBuffer(pixels + row * y, static_cast<int32_t>(row));
+    } else {
+      s.ReadBuffer(pixels, static_cast<int32_t>(image));
+    }
+  } catch (...) {
+    DeleteObject(nb);
+    throw;
+  }
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = nullptr;
+  FPixelFormat = PixelFormatOf(f);
+  Adopt(nb, pixels, f, w, h);
+}
+
+void TBitmap::SaveToStream(TStream& s) const {
+  if (Empty()) return;
+  std::vector<uint8_t> info = MakeInfo(FFormat, FWidth, FHeight);
+  const uint32_t image = static_cast<uint32_t>(DibRowBytes(FWidth, FFormat.Bits)) * static_cast<uint32_t>(FHeight);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = static_cast<DWORD>(sizeof fh + info.size());
+  fh.bfSize = fh.bfOffBits + image;
+  s.WriteBuffer(&fh, sizeof fh);
+  s.WriteBuffer(info.data(), static_cast<int32_t>(info.size()));
+  GdiFlush();
+  s.WriteBuffer(FPixels, static_cast<int32_t>(image));
+}
+
+TBitmapCanvas::~TBitmapCanvas() { FreeContext(); }
+
+void TBitmapCanvas::CreateHandle() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) throw EOutOfResources(SOutOfResources);
+  FOldBitmap = FBitmap->FHandle ? SelectObject(dc, FBitmap->FHandle) : nullptr;
+  SetHandle(dc);
+}
+
+void TBitmapCanvas::FreeContext() {
+  HDC dc = RawHandle();
+  if (!dc) return;
+  SetHandle(nullptr);
+  if (FOldBitmap) SelectObject(dc, FOldBitmap);
+  FOldBitmap = nullptr;
+  DeleteDC(dc);
+}
+
+// Metafile -----------------------------------------------------------------------
+
+namespace {
+constexpr int64_t MaxMetafileBytes = 64 * 1024 * 1024;
+
+// Every record of the metafile lies inside it.
+bool EmfRecordsFit(const uint8_t* p, uint32_t n) {
+  uint32_t off = 0;
+  while (off + 8 <= n) {
+    uint32_t type, size;
+    std::memcpy(&type, p + off, 4);
+    std::memcpy(&size, p + off + 4, 4);
+    if (size < 8 || size % 4 != 0 || size > n - off) return false;
+    off += size;
+    if (type == EMR_EOF) return true;
+  }
+  return off == n;
+}
+
+bool WmfRecordsFit(const uint8_t* p, uint32_t n) {
+  uint32_t off = 18;
+  while (off + 6 <= n) {
+    uint32_t words;
+    uint16_t func;
+    std::memcpy(&words, p + off, 4);
+    std::memcpy(&func, p + off + 4, 2);
+    if (words < 3 || words > (n - off) / 2) return false;
+    off += words * 2;
+    if (func == 0) return true;  // META_EOF
+  }
+  return off == n;
+}
+}  // namespace
+
+TMetafile::TMetafile() { FTransparent = true; }
+
+TMetafile::~TMetafile() { Clear(); }
+
+void TMetafile::Clear() {
+  if (FHandle) DeleteEnhMetaFile(FHandle);
+  FHandle = nullptr;
+  FWidth = FHeight = 0;
+}
+
+void TMetafile::SetHandle(HENHMETAFILE h) {
+  if (h == FHandle) return;
+  Clear();
+  FHandle = h;
+  if (!h) return;
+  ENHMETAHEADER eh{};
+  GetEnhMetaFileHeader(h, sizeof eh, &eh);
+  const int ppi = Screen().PixelsPerInch;
+  FWidth = MulDiv(eh.rclFrame.right - eh.rclFrame.left, ppi, 2540);
+  FHeight = MulDiv(eh.rclFrame.bottom - eh.rclFrame.top, ppi, 2540);
+  if (FWidth <= 0 || FHeight <= 0) {
+    FWidth = eh.rclBounds.right - eh.rclBounds.left + 1;
+    FHeight = eh.rclBounds.bottom - eh.rclBounds.top + 1;
+  }
+}
+
+void TMetafile::LoadFromStream(TStream& s) {
+  const int64_t avail = s.Size() - s.Position();
+  auto fail = [] { throw EInvalidGraphic(SInvalidMetafile); };
+  uint8_t head[22];
+  if (avail < 22) fail();
+  s.ReadBuffer(head, 22);
+  uint32_t key;
+  std::memcpy(&key, head, 4);
+  std::vector<uint8_t> data;
+  HENHMETAFILE h = nullptr;
+  if (key == 0x9AC6CDD7) {
+    // Placeable header: bounding box in units of 1/inch of an inch.
+    uint16_t w16[11];
+    std::memcpy(w16, head, 22);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= w16[i];
+    int16_t box[4];
+    std::memcpy(box, head + 6, 8);
+    const int inch = w16[7];
+    if (sum != w16[10] || inch == 0) fail();
+    uint8_t mh[18];
+    if (avail < 22 + 18) fail();
+    s.ReadBuffer(mh, 18);
+    uint32_t words;
+    std::memcpy(&words, mh + 6, 4);
+    const int64_t bytes = static_cast<int64_t>(words) * 2;
+    if (bytes < 18 || bytes > avail - 22 || bytes > MaxMetafileBytes) fail();
+    data.resize(static_cast<size_t>(bytes));
+    std::memcpy(data.data(), mh, 18);
+    s.ReadBuffer(data.data() + 18, static_cast<int32_t>(bytes - 18));
+    if (!WmfRecordsFit(data.data(), static_cast<uint32_t>(bytes))) fail();
+    const int bw = std::abs(box[2] - box[0]), bh = std::abs(box[3] - box[1]);
+    METAFILEPICT mfp{MM_ANISOTROPIC, MulDiv(bw, 2540, inch), MulDiv(bh, 2540, inch), nullptr};
+    h = SetWinMetaFileBits(static_cast<UINT>(bytes), data.data(), nullptr, &mfp);
+    if (!h) fail();
+    SetHandle(h);
+    const int ppi = Screen().PixelsPerInch;
+    FWidth = MulDiv(bw, ppi, inch);
+    FHeight = MulDiv(bh, ppi, inch);
+    return;
+  }
+  uint32_t type;
+  std::memcpy(&type, head, 4);
+  if (type != EMR_HEADER || avail < static_cast<int64_t>(sizeof(ENHMETAHEADER) - 12)) fail();
+  uint8_t eh[88];
+  std::memcpy(eh, head, 22);
+  s.ReadBuffer(eh + 22, 88 - 22);
+  uint32_t hsize, sig, nbytes;
+  std::memcpy(&hsize, eh + 4, 4);
+  std::memcpy(&sig, eh + 40, 4);
+  std::memcpy(&nbytes, eh + 48, 4);
+  if (sig != ENHMETA_SIGNATURE || hsize < 88 || hsize > nbytes || nbytes > avail || nbytes > MaxMetafileBytes) fail();
+  data.resize(nbytes);
+  std::memcpy(data.data(), eh, 88);
+  s.ReadBuffer(data.data() + 88, static_cast<int32_t>(nbytes - 88));
+  if (!EmfRecordsFit(data.data(), nbytes)) fail();
+  h = SetEnhMetaFileBits(nbytes, data.data());
+  if (!h) fail();
+  SetHandle(h);
+}
+
+void TMetafile::SaveToStream(TStream& s) const {
+  if (!FHandle) return;
+  UINT n = GetEnhMetaFileBits(FHandle, 0, nullptr);
+  std::vector<uint8_t> data(n);
+  GetEnhMetaFileBits(FHandle, n, data.data());
+  s.WriteBuffer(data.data(), static_cast<int32_t>(n));
+}
+
+void TMetafile::Draw(TCanvas* canvas, const TRect& r) const {
+  if (FHandle) PlayEnhMetaFile(canvas->Handle(), FHandle, AsRECT(r));
+}
+
+void TMetafile::Assign(const TPersistent* Source) {
+  if (!Source) {
+    Clear();
+    return;
+  }
+  if (auto* m = dynamic_cast<const TMetafile*>(Source)) {
+    if (m == this) return;
+    Clear();
+    if (m->FHandle) {
+      FHandle = CopyEnhMetaFile(m->FHandle, nullptr);
+      FWidth = m->FWidth;
+      FHeight = m->FHeight;
+    }
+    FTransparent = m->FTransparent;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TGraphic* TMetafile::Clone() const {
+  auto* m = new TMetafile;
+  m->Assign(this);
+  return m;
+}
+
+// Icon ---------------------------------------------------------------------------
+
+namespace {
+constexpr int64_t MaxIconBytes = 16 * 1024 * 1024;
+}
+
+TIcon::TIcon() { FTransparent = true; }
+
+TIcon::~TIcon() { Clear(); }
+
+void TIcon::Clear() {
+  if (FHandle) DestroyIcon(FHandle);
+  FHandle = nullptr;
+  FWidth = FHeight = 0;
+  FData.clear();
+}
+
+void TIcon::LoadFromStream(TStream& s) {
+  const int64_t avail = s.Size() - s.Position();
+  auto fail = [] { throw EInvalidGraphic(SInvalidIcon); };
+  uint8_t dir[6];
+  if (avail < 6) fail();
+  s.ReadBuffer(dir, 6);
+  uint16_t reserved, type, count;
+  std::memcpy(&reserved, dir, 2);
+  std::memcpy(&type, dir + 2, 2);
+  std::memcpy(&count, dir + 4, 2);
+  if (reserved != 0 || type != 1 || count == 0 || 6 + 16 * static_cast<int64_t>(count) > avail) fail();
+  std::vector<uint8_t> data(6 + 16 * static_cast<size_t>(count));
+  std::memcpy(data.data(), dir, 6);
+  s.ReadBuffer(data.data() + 6, static_cast<int32_t>(16 * count));
+  int64_t end = static_cast<int64_t>(data.size());
+  for (int i = 0; i < count; ++i) {
+    uint32_t size, off;
+    std::memcpy(&size, data.data() + 6 + 16 * i + 8, 4);
+    std::memcpy(&off, data.data() + 6 + 16 * i + 12, 4);
+    end = std::max(end, static_cast<int64_t>(off) + size);
+  }
+  if (end > avail || end > MaxIconBytes) fail();
+  size_t have = data.size();
+  data.resize(static_cast<size_t>(end));
+  s.ReadBuffer(data.data() + have, static_cast<int32_t>(end - static_cast<int64_t>(have)));
+  LoadFromBytes(std::move(data));
+}
+
+void TIcon::LoadFromBytes(std::vector<uint8_t> data) {
+  auto fail = [] { throw EInvalidGraphic(SInvalidIcon); };
+  uint16_t count;
+  std::memcpy(&count, data.data() + 4, 2);
+  const int want = GetSystemMetrics(SM_CXICON);
+  int best = -1, bestScore = -1;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* e = data.data() + 6 + 16 * i;
+    int w = e[0] ? e[0] : 256;
+    uint16_t bpp;
+    std::memcpy(&bpp, e + 6, 2);
+    // The system icon size first, then the largest; deeper colour breaks ties.
+    int score = (w == want ? 1 << 20 : 0) + w * 64 + bpp;
+    if (score > bestScore) {
+      bestScore = score;
+      best = i;
+    }
+  }
+  const uint8_t* e = data.data() + 6 + 16 * best;
+  int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
+  uint32_t size, off;
+  std::memcpy(&size, e + 8, 4);
+  std::memcpy(&off, e + 12, 4);
+  if (off < 6 + 16u * count || size < 8) fail();
+  const uint8_t* img = data.data() + off;
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::memcmp(img, png, 8) != 0) {
+    // A DIB: header, colour table, colour rows and mask rows must fit the entry.
+    if (size < sizeof(BITMAPINFOHEADER)) fail();
+    BITMAPINFOHEADER bih;
+    std::memcpy(&bih, img, sizeof bih);
+    int bits = bih.biBitCount;
+    if (bih.biSize < sizeof bih || bih.biWidth <= 0 || bih.biWidth > 256 || bih.biHeight <= 0 ||
+        bih.biHeight > 512 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+      fail();
+    int rows = bih.biHeight / 2;
+    int64_t colors = bits <= 8 ? (bih.biClrUsed && bih.biClrUsed < (1u << bits) ? bih.biClrUsed : 1u << bits) : 0;
+    int64_t need = bih.biSize + colors * 4 + static_cast<int64_t>(DibRowBytes(bih.biWidth, bits)) * rows +
+                   static_cast<int64_t>(DibRowBytes(bih.biWidth, 1)) * rows;
+    if (need > size) fail();
+  }
+  HICON hi = CreateIconFromResourceEx(const_cast<uint8_t*>(img), size, TRUE, 0x00030000, w, h, LR_DEFAULTCOLOR);
+  if (!hi) fail();
+  Clear();
+  FHandle = hi;
+  FWidth = w;
+  FHeight = h;
+  FData = std::move(data);
+}
+
+void TIcon::SaveToStream(TStream& s) const {
+  if (!FData.empty()) s.WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
+}
+
+void TIcon::Draw(TCanvas* canvas, const TRect& r) const {
+  if (FHandle) DrawIconEx(canvas->Handle(), r.Left, r.Top, FHandle, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
+}
+
+void TIcon::Assign(const TPersistent* Source) {
+  if (!Source) {
+    Clear();
+    return;
+  }
+  if (auto* i = dynamic_cast<const TIcon*>(Source)) {
+    if (i == this) return;
+    if (i->FData.empty())
+      Clear();
+    else
+      LoadFromBytes(i->FData);
+    FTransparent = i->FTransparent;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TGraphic* TIcon::Clone() const {
+  auto* i = new TIcon;
+  i->Assign(this);
+  return i;
+}
+
+// Picture ------------------------------------------------------------------------
+
+TPicture::~TPicture() { delete FGraphic; }
+
+void TPicture::SetGraphic(const TGraphic* g) {
+  if (g == FGraphic) return;
+  TGraphic* copy = g ? g->Clone() : nullptr;
+  delete FGraphic;
+  FGraphic = copy;
+  Changed();
+}
+
+TBitmap* TPicture::Bitmap() {
+  if (auto* b = dynamic_cast<TBitmap*>(FGraphic)) return b;
+  auto nb = std::make_unique<TBitmap>();
+  if (FGraphic) nb->Assign(FGraphic);
+  delete FGraphic;
+  FGraphic = nb.release();
+  Changed();
+  return static_cast<TBitmap*>(FGraphic);
+}
+
+void TPicture::Assign(const TPersistent* Source) {
+  if (!Source) {
+    SetGraphic(nullptr);
+  } else if (auto* p = dynamic_cast<const TPicture*>(Source)) {
+    if (p != this) SetGraphic(p->FGraphic);
+  } else if (auto* g = dynamic_cast<const TGraphic*>(Source)) {
+    SetGraphic(g);
+  } else {
+    TPersistent::Assign(Source);
+  }
+}
+
+void TPicture::AssignTo(TPersistent* Dest) const {
+  if (FGraphic && dynamic_cast<TGraphic*>(Dest)) {
+    Dest->Assign(FGraphic);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+}  // namespace vcl
