@@ -1,0 +1,4 @@
+// Transition effect framework.
+#pragma once
+
+#include "effects/TransEffTypes.h"
