@@ -1,7 +1,13 @@
 #include "ShowFileReader.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include "player/ScreenMetrics.h"
+#include "player/SlideShow.h"
 
 using namespace vcl;
 
@@ -486,7 +492,7 @@ TSlide* TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
   s.FBackground->LoadFromStream(Stream);
   ReadBoolField(Stream, s.Center);
   s.FTransition->LoadFromStream(Stream, FormatFlags);
-  uint8_t storedDuration;
+  uint8_t storedDuration = 0;
   const bool haveDuration = ReadField(Stream, storedDuration);
   if (haveDuration) s.Duration = DurationFromByte(storedDuration);
   ReadI32(Stream, s.Additional_Time);
