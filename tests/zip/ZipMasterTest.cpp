@@ -2,11 +2,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "player/QVLB_Common.h"
+#include "tests/support/FolderListing.h"
+#include "tests/support/ShowAttach.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 #include "zip/ZipMaster.h"
@@ -15,6 +15,8 @@ using namespace vcl;
 using zipbuilder::Bytes;
 using zipbuilder::MakeZip;
 using zipbuilder::ZipItem;
+using showattach::ReadFileBytes;
+using showattach::WriteFileBytes;
 
 namespace {
 
@@ -24,28 +26,7 @@ std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
   return v;
 }
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream o(path, std::ios::binary);
-  o.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream i(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(i)), std::istreambuf_iterator<char>());
-}
-
-// Files directly in a folder, lower-cased.
-std::set<std::string> FilesIn(const std::string& dir) {
-  std::set<std::string> r;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((IncludeTrailingBackslash(dir) + "*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return r;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) r.insert(LowerCase(fd.cFileName));
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return r;
-}
+std::set<std::string> FilesIn(const std::string& dir) { return FolderEntries(dir, true); }
 
 // A fresh folder with the archive written into it and an extraction target
 // "out" below it, so anything that escapes the target lands in the top folder.
@@ -226,8 +207,8 @@ TEST_F(ZipMasterTest, HostileNamesLandInsideTheTargetOrAreRefused) {
   EXPECT_FALSE(Zip.Message.empty());
   // The good entries of the batch are still written.
   EXPECT_EQ(FilesIn(Out), (std::set<std::string>{"x1", "x2", "b3", "x4", "good.txt"}));
-  EXPECT_TRUE(FilesIn(Top + "\\out").empty());
-  EXPECT_EQ(FilesIn(Top), (std::set<std::string>{"a.zip"}));
+  EXPECT_EQ(FilesIn(Top + "\\out"), (std::set<std::string>{"deep"}));
+  EXPECT_EQ(FilesIn(Top), (std::set<std::string>{"a.zip", "out"}));
 }
 
 TEST(ZipNames, SafeEntryFileName) {
