@@ -2,8 +2,15 @@
 
 #include <windows.h>
 
+#include <process.h>
+
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+#include "System.h"
 
 namespace vcl {
 
@@ -316,6 +323,194 @@ void TMemoryStream::SaveToStream(TStream& s) {
 void TMemoryStream::SaveToFile(const std::string& name) {
   TFileStream f(name, fmCreate);
   SaveToStream(f);
+}
+
+// Message-receiving windows -------------------------------------------
+
+void (*ApplicationHandleException)(TObject* Sender) = nullptr;
+
+static const char kUtilWindowClass[] = "TPUtilWindow";
+
+static LRESULT CALLBACK UtilWndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+  if (!method || !*method) return DefWindowProcA(wnd, msg, wp, lp);
+  TMessage m{msg, wp, lp, 0};
+  // Exceptions must not unwind through the system's window-procedure frames.
+  try {
+    (*method)(m);
+  } catch (...) {
+    if (ApplicationHandleException) ApplicationHandleException(nullptr);
+  }
+  return m.Result;
+}
+
+HWND AllocateHWnd(TWndMethod Method) {
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  WNDCLASSA wc{};
+  if (!GetClassInfoA(inst, kUtilWindowClass, &wc)) {
+    wc.lpfnWndProc = UtilWndProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = kUtilWindowClass;
+    RegisterClassA(&wc);
+  }
+  HWND wnd = CreateWindowExA(WS_EX_TOOLWINDOW, kUtilWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             inst, nullptr);
+  if (!wnd) throw EOutOfResources("Cannot create a message window");
+  SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TWndMethod(std::move(Method))));
+  return wnd;
+}
+
+void DeallocateHWnd(HWND Wnd) {
+  if (!Wnd) return;
+  auto* method = reinterpret_cast<TWndMethod*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
+  SetWindowLongPtrA(Wnd, GWLP_USERDATA, 0);
+  DestroyWindow(Wnd);
+  delete method;
+}
+
+void DefaultWndHandler(HWND Wnd, TMessage& Message) {
+  Message.Result = DefWindowProcA(Wnd, Message.Msg, Message.WParam, Message.LParam);
+}
+
+// Threads -----------------------------------------------------------------
+
+// Static initialisation runs on the thread that starts the program.
+const uint32_t MainThreadID = GetCurrentThreadId();
+
+namespace {
+
+struct SyncRequest {
+  const std::function<void()>* Method;
+  HANDLE Done;
+  std::exception_ptr Error;
+};
+
+std::mutex gSyncLock;
+std::deque<SyncRequest*> gSyncQueue;
+// Set whenever a request is queued, so a waiting GUI thread wakes up.
+HANDLE gSyncEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+HWND gSyncWindow = nullptr;
+
+void EnsureSyncWindow() {
+  if (gSyncWindow || GetCurrentThreadId() != MainThreadID) return;
+  gSyncWindow = AllocateHWnd([](TMessage& m) {
+    if (m.Msg == WM_USER) CheckSynchronize();
+    else DefaultWndHandler(gSyncWindow, m);
+  });
+}
+
+}  // namespace
+
+bool CheckSynchronize() {
+  if (GetCurrentThreadId() != MainThreadID) return false;
+  bool any = false;
+  for (;;) {
+    SyncRequest* r;
+    {
+      std::lock_guard<std::mutex> g(gSyncLock);
+      if (gSyncQueue.empty()) return any;
+      r = gSyncQueue.front();
+      gSyncQueue.pop_front();
+    }
+    any = true;
+    try {
+      (*r->Method)();
+    } catch (...) {
+      r->Error = std::current_exception();
+    }
+    SetEvent(r->Done);
+  }
+}
+
+TThread::TThread() : FControlWord(Get8087CW()) {
+  EnsureSyncWindow();
+  unsigned id = 0;
+  FHandle = reinterpret_cast<HANDLE_T>(_beginthreadex(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, &id));
+  if (!FHandle) throw EOSError("Thread creation error: " + IntToStr(GetLastError()));
+  FThreadID = id;
+}
+
+TThread::~TThread() {
+  if (FHandle && !FFinished) {
+    // A thread that never ran skips Execute and just ends.
+    Terminate();
+    if (FSuspended) Start();
+    if (GetCurrentThreadId() != FThreadID) WaitFor();
+  }
+  if (FHandle) CloseHandle(static_cast<HANDLE>(FHandle));
+}
+
+void TThread::Start() {
+  if (!FSuspended) return;
+  FSuspended = false;
+  ResumeThread(static_cast<HANDLE>(FHandle));
+}
+
+unsigned __stdcall TThread::ThreadProc(void* self) {
+  auto* t = static_cast<TThread*>(self);
+  Set8087CW(t->FControlWord);
+  if (!t->FTerminated) {
+    try {
+      t->Execute();
+    } catch (...) {
+      // A thread's own failures end the thread quietly, as they do for the
+      // platform's threads.
+    }
+  }
+  bool freeIt = t->FreeOnTerminate;
+  unsigned result = static_cast<unsigned>(t->ReturnValue);
+  t->FFinished = true;
+  try {
+    t->DoTerminate();
+  } catch (...) {
+  }
+  if (freeIt) delete t;
+  return result;
+}
+
+void TThread::DoTerminate() {
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
+void TThread::Synchronize(const std::function<void()>& Method) {
+  if (GetCurrentThreadId() == MainThreadID) {
+    Method();
+    return;
+  }
+  SyncRequest r{&Method, CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr};
+  {
+    std::lock_guard<std::mutex> g(gSyncLock);
+    gSyncQueue.push_back(&r);
+  }
+  SetEvent(gSyncEvent);
+  if (gSyncWindow) PostMessageA(gSyncWindow, WM_USER, 0, 0);
+  WaitForSingleObject(r.Done, INFINITE);
+  CloseHandle(r.Done);
+  if (r.Error) std::rethrow_exception(r.Error);
+}
+
+uint32_t TThread::WaitFor() {
+  HANDLE h = static_cast<HANDLE>(FHandle);
+  if (GetCurrentThreadId() == MainThreadID) {
+    HANDLE both[2] = {h, gSyncEvent};
+    for (;;) {
+      DWORD w = MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_SENDMESSAGE);
+      if (w == WAIT_OBJECT_0) break;
+      if (w == WAIT_OBJECT_0 + 1) {
+        CheckSynchronize();
+      } else {
+        // Lets messages sent from other threads through without touching
+        // the posted ones.
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      }
+    }
+  } else {
+    WaitForSingleObject(h, INFINITE);
+  }
+  DWORD code = 0;
+  GetExitCodeThread(h, &code);
+  return code;
 }
 
 }  // namespace vcl

@@ -7,6 +7,10 @@
 
 #include "SysUtils.h"
 
+// The Win32 window handle as windows.h declares it, so headers can name it
+// without pulling windows.h in.
+typedef struct HWND__* HWND;
+
 namespace vcl {
 
 class TObject;
@@ -228,5 +232,84 @@ class TMemoryStream : public TStream {
   std::vector<uint8_t> FData;
   int64_t FPos = 0;
 };
+
+// Window messages and message-receiving objects --------------------------
+
+// One window message as a window procedure sees it; Result is what the
+// procedure answers.
+struct TMessage {
+  unsigned Msg;
+  uintptr_t WParam;
+  intptr_t LParam;
+  intptr_t Result;
+};
+using TWndMethod = std::function<void(TMessage& Message)>;
+
+// A hidden window whose messages go to Method, for objects that are not
+// controls (timers, threads, media players, sounds). Messages the method
+// leaves alone should get DefWindowProc: call DefaultWndHandler.
+HWND AllocateHWnd(TWndMethod Method);
+void DeallocateHWnd(HWND Wnd);
+void DefaultWndHandler(HWND Wnd, TMessage& Message);
+
+// Reports an exception caught in a window procedure or an event; the
+// application installs its handler. Called inside a catch block. A plain
+// pointer, so it is set before any static constructor runs.
+extern void (*ApplicationHandleException)(TObject* Sender);
+
+// Threads -----------------------------------------------------------------
+
+// The thread that started the program; the GUI thread.
+extern const uint32_t MainThreadID;
+
+// A worker thread. The OS thread is made suspended; because C++ builds the
+// derived part after this constructor, a thread that is to run at once calls
+// Start (or Resume) at the end of its own constructor. Free a thread only
+// after it has finished (WaitFor), unless FreeOnTerminate frees it itself.
+class TThread : public TObject {
+ public:
+  TThread();
+  ~TThread() override;
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  void Start();
+  void Resume() { Start(); }
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+  bool Finished() const { return FFinished; }
+  bool Suspended() const { return FSuspended; }
+  // Waits for the end of Execute and answers ReturnValue. On the GUI thread
+  // it keeps serving Synchronize calls and sent messages meanwhile, so a
+  // thread with an OnTerminate handler cannot deadlock it.
+  uint32_t WaitFor();
+  HANDLE_T Handle() const { return FHandle; }
+  uint32_t ThreadID() const { return FThreadID; }
+
+  bool FreeOnTerminate = false;
+  // Runs on the GUI thread once Execute has returned.
+  TNotifyEvent OnTerminate;
+
+ protected:
+  virtual void Execute() = 0;
+  // Runs Method on the GUI thread and waits for it; an exception it raises
+  // is raised again here.
+  void Synchronize(const std::function<void()>& Method);
+  virtual void DoTerminate();
+  int32_t ReturnValue = 0;
+
+ private:
+  static unsigned __stdcall ThreadProc(void* self);
+  HANDLE_T FHandle = nullptr;
+  uint32_t FThreadID = 0;
+  uint16_t FControlWord;
+  volatile bool FTerminated = false;
+  volatile bool FFinished = false;
+  bool FSuspended = true;
+};
+
+// Runs the Synchronize calls that wait for the GUI thread; answers whether
+// there were any. The message loop calls it.
+bool CheckSynchronize();
 
 }  // namespace vcl

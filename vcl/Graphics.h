@@ -389,8 +389,13 @@ class TBitmap : public TGraphic {
   const uint8_t* ScanLine(int y) const;
 
   TCanvas* Canvas();
-  // The DIB section (0 when empty).
-  HBITMAP Handle() const { return FHandle; }
+  // The DIB section (0 when empty). Asking for it takes it out of the
+  // canvas's DC, so it may be selected elsewhere; the canvas takes it back
+  // when it next draws.
+  HBITMAP Handle() const {
+    FreeContext();
+    return FHandle;
+  }
   // Adopts a bitmap (a DIB section, or a device bitmap converted to one).
   void SetHandle(HBITMAP h);
   // Gives up the DIB section; the bitmap is then empty.

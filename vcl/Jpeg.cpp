@@ -73,6 +73,16 @@ void CheckSize(Decompressor& d) {
   }
 }
 
+// The picture's size from a valid header; raises EInvalidGraphic otherwise.
+void ReadHeader(const std::vector<uint8_t>& data, int& w, int& h) {
+  Decompressor d(data);
+  if (setjmp(d.err.jump)) throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
+  jpeg_read_header(&d.cinfo, TRUE);
+  CheckSize(d);
+  w = static_cast<int>(d.cinfo.image_width);
+  h = static_cast<int>(d.cinfo.image_height);
+}
+
 int ScreenBits() {
   HDC dc = GetDC(nullptr);
   int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
@@ -96,12 +106,7 @@ void TJPEGImage::LoadFromStream(TStream& s) {
   if (avail <= 0 || avail > MaxJpegBytes) throw EInvalidGraphic("JPEG image is not valid");
   std::vector<uint8_t> data(static_cast<size_t>(avail));
   s.ReadBuffer(data.data(), static_cast<int32_t>(avail));
-  Decompressor d(data);
-  if (setjmp(d.err.jump)) throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
-  jpeg_read_header(&d.cinfo, TRUE);
-  CheckSize(d);
-  FWidth = static_cast<int>(d.cinfo.image_width);
-  FHeight = static_cast<int>(d.cinfo.image_height);
+  ReadHeader(data, FWidth, FHeight);
   FData = std::move(data);
   FBitmap.reset();
 }

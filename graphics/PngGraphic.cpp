@@ -1,0 +1,35 @@
+// PNG through libpng's simplified reader, which checks the stream's CRCs and
+// lengths itself; we only add the pixel cap before anything is allocated.
+#include <png.h>
+
+#include "GraphicFormats.h"
+
+namespace gfx {
+namespace {
+
+bool CanLoadPNG(const uint8_t* Head, size_t HeadSize, uint64_t) {
+  return HeadSize >= 8 && png_sig_cmp(Head, 0, 8) == 0;
+}
+
+void DecodePNG(const uint8_t* Data, size_t Size, TRawImage& Image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, Data, Size)) RaiseInvalid("PNG", png.message);
+  try {
+    CheckImageSize(png.width, png.height, "PNG");
+    png.format = PNG_FORMAT_BGRA;
+    Image.Allocate(static_cast<int>(png.width), static_cast<int>(png.height), "PNG");
+  } catch (...) {
+    png_image_free(&png);
+    throw;
+  }
+  if (!png_image_finish_read(&png, nullptr, Image.Pixels.data(), static_cast<png_int_32>(png.width * 4), nullptr))
+    RaiseInvalid("PNG", png.message);
+  Image.DetectAlpha();
+}
+
+}  // namespace
+
+const TGraphicFormat PNGFormat = {"PNG", CanLoadPNG, DecodePNG};
+
+}  // namespace gfx

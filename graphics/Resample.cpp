@@ -1,0 +1,188 @@
+#include "Resample.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+constexpr int WeightBits = 14;
+constexpr int WeightOne = 1 << WeightBits;
+
+// Per target pixel: the first source index and an even number of weights
+// (padded with a zero weight) that sum to WeightOne.
+struct TContributions {
+  std::vector<int> First, Count;
+  std::vector<int16_t> Weights;
+  std::vector<int> Offset;
+  int MaxCount = 0;
+};
+
+double Hermite(double t) {
+  t = std::fabs(t);
+  return t < 1.0 ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
+}
+
+TContributions Contributions(int srcN, int dstN, double radius) {
+  TContributions c;
+  double scale = static_cast<double>(srcN) / dstN;
+  double widen = std::max(scale, 1.0);
+  double support = radius * widen;
+  c.First.resize(dstN);
+  c.Count.resize(dstN);
+  c.Offset.resize(dstN);
+  std::vector<double> w;
+  for (int i = 0; i < dstN; ++i) {
+    double center = (i + 0.5) * scale - 0.5;
+    int lo = static_cast<int>(std::floor(center - support)), hi = static_cast<int>(std::ceil(center + support));
+    int first = std::clamp(lo, 0, srcN - 1), last = std::clamp(hi, 0, srcN - 1);
+    w.assign(static_cast<size_t>(last - first + 1), 0.0);
+    double sum = 0;
+    for (int j = lo; j <= hi; ++j) {
+      double v = Hermite((center - j) / widen * (1.0 / radius));
+      w[static_cast<size_t>(std::clamp(j, 0, srcN - 1) - first)] += v;
+      sum += v;
+    }
+    if (sum <= 0) {  // cannot happen for radius >= 0.5, but keep the nearest pixel
+      std::fill(w.begin(), w.end(), 0.0);
+      w[static_cast<size_t>(std::clamp(static_cast<int>(std::lround(center)), first, last) - first)] = sum = 1;
+    }
+    // Round to fixed point and give the residue to the largest weight, so
+    // flat areas keep their value exactly.
+    std::vector<int> q(w.size());
+    int total = 0;
+    size_t big = 0;
+    for (size_t k = 0; k < w.size(); ++k) {
+      q[k] = static_cast<int>(std::lround(w[k] / sum * WeightOne));
+      total += q[k];
+      if (w[k] > w[big]) big = k;
+    }
+    q[big] += WeightOne - total;
+    // Trim zero weights at both ends; pad to an even count with a zero
+    // weight (the passes read that one tap past the last but never use it).
+    size_t a = 0, b = q.size();
+    while (a + 1 < b && q[a] == 0) ++a;
+    while (b - 1 > a && q[b - 1] == 0) --b;
+    first += static_cast<int>(a);
+    std::vector<int> kept(q.begin() + static_cast<ptrdiff_t>(a), q.begin() + static_cast<ptrdiff_t>(b));
+    if (kept.size() & 1) kept.push_back(0);
+    int count = static_cast<int>(kept.size());
+    c.First[i] = first;
+    c.Count[i] = count;
+    c.Offset[i] = static_cast<int>(c.Weights.size());
+    for (int k = 0; k < count; ++k) c.Weights.push_back(static_cast<int16_t>(kept[k]));
+    c.MaxCount = std::max(c.MaxCount, count);
+  }
+  return c;
+}
+
+bool DetectSimd() { return __builtin_cpu_supports("sse2"); }
+bool UseSimd = DetectSimd();
+
+// Vertical pass: one target row from Count source rows, byte by byte.
+void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int count, uint8_t* out, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) {
+    int acc = WeightOne / 2;
+    for (int k = 0; k < count; ++k) acc += w[k] * rows[k][i];
+    out[i] = static_cast<uint8_t>(acc >> WeightBits);
+  }
+}
+
+__attribute__((target("sse2"))) void VerticalSse2(const uint8_t* const* rows, const int16_t* w, int count,
+                                                   uint8_t* out, size_t bytes) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(WeightOne / 2);
+  size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    __m128i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (int k = 0; k < count; k += 2) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+      __m128i wk = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(w[k]) | static_cast<uint32_t>(static_cast<uint16_t>(w[k + 1])) << 16));
+      __m128i pl = _mm_unpacklo_epi8(p, zero), ph = _mm_unpackhi_epi8(p, zero);
+      __m128i ql = _mm_unpacklo_epi8(q, zero), qh = _mm_unpackhi_epi8(q, zero);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(pl, ql), wk));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(pl, ql), wk));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(ph, qh), wk));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(ph, qh), wk));
+    }
+    __m128i lo = _mm_packs_epi32(_mm_srai_epi32(a0, WeightBits), _mm_srai_epi32(a1, WeightBits));
+    __m128i hi = _mm_packs_epi32(_mm_srai_epi32(a2, WeightBits), _mm_srai_epi32(a3, WeightBits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+}
+
+void HorizontalScalar(const uint8_t* in, uint8_t* out, int dstW, int bpp, const TContributions& c) {
+  for (int x = 0; x < dstW; ++x) {
+    const int16_t* w = c.Weights.data() + c.Offset[x];
+    const uint8_t* p = in + static_cast<size_t>(c.First[x]) * bpp;
+    for (int ch = 0; ch < bpp; ++ch) {
+      int acc = WeightOne / 2;
+      for (int k = 0; k < c.Count[x]; ++k) acc += w[k] * p[k * bpp + ch];
+      out[x * bpp + ch] = static_cast<uint8_t>(acc >> WeightBits);
+    }
+  }
+}
+
+// Needs 4 readable bytes at every source pixel (the caller pads the row).
+__attribute__((target("sse2"))) void HorizontalSse2(const uint8_t* in, uint8_t* out, int dstW, int bpp,
+                                                     const TContributions& c) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(WeightOne / 2);
+  for (int x = 0; x < dstW; ++x) {
+    const int16_t* w = c.Weights.data() + c.Offset[x];
+    const uint8_t* p = in + static_cast<size_t>(c.First[x]) * bpp;
+    __m128i acc = half;
+    for (int k = 0; k < c.Count[x]; k += 2) {
+      int32_t a, b;
+      std::memcpy(&a, p + k * bpp, 4);
+      std::memcpy(&b, p + (k + 1) * bpp, 4);
+      __m128i pa = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero);
+      __m128i pb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), zero);
+      __m128i wk = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(w[k]) | static_cast<uint32_t>(static_cast<uint16_t>(w[k + 1])) << 16));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(pa, pb), wk));
+    }
+    __m128i v = _mm_srai_epi32(acc, WeightBits);
+    v = _mm_packs_epi32(v, v);
+    int32_t px = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(out + x * bpp, &px, static_cast<size_t>(bpp));
+  }
+}
+
+}  // namespace
+
+bool ResampleUsesSimd() { return UseSimd; }
+void SetResampleSimd(bool Enabled) { UseSimd = Enabled && DetectSimd(); }
+
+void HermiteStretch(const TPixelView& Source, const TPixelView& Target, int BytesPerPixel, double Radius) {
+  int sw = Source.Width, sh = Source.Height, dw = Target.Width, dh = Target.Height;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  const int bpp = BytesPerPixel;
+  TContributions cx = Contributions(sw, dw, Radius), cy = Contributions(sh, dh, Radius);
+  // The vertical pass first: it works on whole rows of bytes, whatever the
+  // channels, and leaves the horizontal pass only the target's rows.
+  size_t rowBytes = static_cast<size_t>(sw) * bpp;
+  std::vector<uint8_t> mid(rowBytes + 4 * static_cast<size_t>(bpp));  // room for the padding tap
+  std::vector<const uint8_t*> rows(static_cast<size_t>(cy.MaxCount));
+  for (int y = 0; y < dh; ++y) {
+    for (int k = 0; k < cy.Count[y]; ++k) rows[static_cast<size_t>(k)] = Source.Row(std::min(cy.First[y] + k, sh - 1));
+    const int16_t* w = cy.Weights.data() + cy.Offset[y];
+    if (UseSimd) {
+      size_t body = rowBytes & ~size_t(15);
+      VerticalSse2(rows.data(), w, cy.Count[y], mid.data(), body);
+      if (body < rowBytes) {
+        std::vector<const uint8_t*> tail(rows.begin(), rows.begin() + cy.Count[y]);
+        for (auto& r : tail) r += body;
+        VerticalScalar(tail.data(), w, cy.Count[y], mid.data() + body, rowBytes - body);
+      }
+    } else {
+      VerticalScalar(rows.data(), w, cy.Count[y], mid.data(), rowBytes);
+    }
+    if (UseSimd) HorizontalSse2(mid.data(), Target.Row(y), dw, bpp, cx);
+    else HorizontalScalar(mid.data(), Target.Row(y), dw, bpp, cx);
+  }
+}
+
+}  // namespace gfx

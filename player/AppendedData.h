@@ -1,0 +1,39 @@
+// The show data that the authoring tool appends to the program file, and the
+// temporary folder it is unpacked into.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "vcl/Classes.h"
+
+// Where the appended block stores its offset: reserved words of the DOS
+// header, just before the pointer to the PE header.
+constexpr int64_t AppendedOffsetField = 48;
+
+struct TAppendedBlock {
+  int64_t EngineOffset = 0, EngineLength = 0;    // the unzip engine module
+  int64_t ArchiveOffset = 0, ArchiveLength = 0;  // the ZIP archive
+};
+
+// Reads the layout of the appended block from the program file. Answers
+// false when no show is attached: the offset at or past the end of the file,
+// or a length that runs past it. A file too short for the offset field
+// raises EReadError.
+bool ReadAppendedBlock(vcl::TStream& Program, TAppendedBlock& Block);
+
+// Copies Length bytes from Offset of Source into a new file (replacing one).
+void CopyStreamPart(vcl::TStream& Source, int64_t Offset, int64_t Length, const std::string& FileName);
+
+// The temporary folder of a run, ending in a backslash: the screen-saver
+// runs keep preview and full-screen folders apart.
+std::string ShowTempFolder(const std::string& TempFolder, const std::string& ProgramPath, bool Preview,
+                           bool ScreenSaver);
+
+// The archive entry to use as the show description: the first whose
+// lower-cased name contains ".bld", else the last entry; lower-cased; empty
+// for no entries.
+std::string ShowFileEntryName(const vcl::TStringList& EntryNames);
+
+// Removes the temporary folder's whole tree, files whose names begin with a
+// dot included.
+void RemoveShowFolder(const std::string& Folder);

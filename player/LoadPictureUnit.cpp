@@ -1,0 +1,202 @@
+#include "LoadPictureUnit.h"
+
+#include <vfw.h>
+
+#include <memory>
+#include <new>
+
+#include "App_Common.h"
+#include "graphics/GraphicEx.h"
+#include "vcl/Forms.h"
+#include "vcl/Jpeg.h"
+#include "vcl/System.h"
+
+using namespace vcl;
+
+uint16_t LoadStatus = lsNothing;
+std::string LoadErrorText;
+
+namespace {
+
+// The extensions the loader decodes; the rest of the table is known but not
+// loadable (and 30 is the video).
+bool IsLoadableIndex(uint8_t i) {
+  static const uint8_t loadable[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  13, 22, 23, 24, 25, 27, 29, 33,
+                                     34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 52};
+  for (uint8_t l : loadable)
+    if (l == i) return true;
+  return false;
+}
+
+void SetLoadErrorText(const std::string& Text) {
+  LoadStatus = lsFailed;
+  LoadErrorText = Text;
+}
+
+void CropPicture(TPicture* Picture, const TRect& CropRect) {
+  const int64_t w = static_cast<int64_t>(CropRect.Right) - CropRect.Left;
+  const int64_t h = static_cast<int64_t>(CropRect.Bottom) - CropRect.Top;
+  if (w <= 0 || h <= 0 || w * h > gfx::MaxPixelCount) throw EInvalidGraphic("Invalid crop rectangle");
+  auto whole = std::make_unique<TBitmap>();
+  whole->SetPixelFormat(pf24bit);
+  whole->SetSize(Picture->Width(), Picture->Height());
+  if (!whole->Empty()) whole->Canvas()->Draw(0, 0, Picture->Graphic());
+  auto part = std::make_unique<TBitmap>();
+  part->SetSize(static_cast<int>(w), static_cast<int>(h));
+  // Only the part of the rectangle that lies on the picture is read.
+  TRect src(std::max<LONG>(CropRect.Left, 0), std::max<LONG>(CropRect.Top, 0),
+            std::min<LONG>(CropRect.Right, whole->Width()), std::min<LONG>(CropRect.Bottom, whole->Height()));
+  if (!src.IsEmpty()) {
+    TRect dest(src.Left - CropRect.Left, src.Top - CropRect.Top, src.Right - CropRect.Left,
+               src.Bottom - CropRect.Top);
+    part->Canvas()->CopyRect(dest, whole->Canvas(), src);
+  }
+  Picture->Assign(part.get());
+}
+
+std::string ApplicationTitle() { return Application ? Application->Title() : std::string(); }
+
+}  // namespace
+
+void SetLoadError(const std::exception& E) {
+  if (dynamic_cast<const std::bad_alloc*>(&E)) SetLoadErrorText("Out of memory");
+  else SetLoadErrorText(E.what());
+}
+
+uint16_t LoadGraphic(TStream& Stream, const std::string& FileName, TPicture* Picture) {
+  LoadStatus = lsNothing;
+  LoadErrorText.clear();
+  uint8_t index = 0;
+  if (!IsPictureFile(ExtractFileExt(FileName), index)) return LoadStatus;
+  if (IsLoadableIndex(index)) {
+    try {
+      if (const gfx::TGraphicFormat* format = gfx::GraphicFromContent(Stream)) {
+        auto graphic = std::make_unique<gfx::TGraphicExGraphic>(format);
+        graphic->LoadFromStream(Stream);
+        Picture->SetGraphic(graphic.get());
+      } else if (index == 0) {
+        Picture->Bitmap()->LoadFromStream(Stream);
+      } else if (index == 1) {
+        TMetafile metafile;
+        metafile.LoadFromStream(Stream);
+        Picture->SetGraphic(&metafile);
+      } else if (index == 2) {
+        TIcon icon;
+        icon.LoadFromStream(Stream);
+        Picture->SetGraphic(&icon);
+      } else if (index == 3) {
+        auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->LoadFromStream(Stream);
+        jpeg->DIBNeeded();
+        Picture->Bitmap()->Assign(jpeg->Bitmap());
+      }
+      LoadStatus = lsLoaded;
+    } catch (const std::exception& e) {
+      SetLoadError(e);
+    }
+  } else if (index == VideoExtensionIndex) {
+    LoadStatus = LoadAviFirstFrame(FileName, Picture);
+  } else {
+    SetLoadErrorText(ApplicationTitle() + " does not recognize the format of " + FileName);
+  }
+  return LoadStatus;
+}
+
+uint16_t DoLoadPicture(TStream& Stream, const std::string& FileName, TPicture* Picture, std::string& ErrorText) {
+  uint16_t status = LoadGraphic(Stream, FileName, Picture);
+  ErrorText = LoadErrorText;
+  return status;
+}
+
+uint16_t LoadPictureFromStream(TStream& Stream, const std::string& FileName, TPicture* Picture,
+                               std::string& ErrorText, const TRect& CropRect, int32_t, bool, bool) {
+  uint16_t status = DoLoadPicture(Stream, FileName, Picture, ErrorText);
+  if (status == lsLoaded && CropRect.Right > 0) CropPicture(Picture, CropRect);
+  return status;
+}
+
+uint16_t LoadPictureFromFile(const std::string& FileName, TPicture* Picture, std::string& ErrorText,
+                             const TRect& CropRect, int32_t, bool, bool) {
+  try {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
+    return LoadPictureFromStream(file, FileName, Picture, ErrorText, CropRect);
+  } catch (const std::exception& e) {
+    SetLoadError(e);
+    ErrorText = LoadErrorText;
+    return lsFailed;
+  }
+}
+
+uint16_t LoadAviFirstFrame(const std::string& FileName, TPicture* Picture) {
+  uint16_t result = lsNothing;
+  auto work = std::make_unique<TBitmap>();
+  bool failed = false;
+  auto fail = [&](const std::string& text) {
+    SetLoadErrorText(text);
+    failed = true;
+  };
+  AVIFileInit();
+  PAVIFILE file = nullptr;
+  PAVISTREAM stream = nullptr;
+  PGETFRAME frames = nullptr;
+  HDRAWDIB dd = nullptr;
+  if (AVIFileOpenA(&file, FileName.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr) != 0) {
+    file = nullptr;
+    fail("Unable to open file");
+  }
+  if (!failed && AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) != 0) {
+    stream = nullptr;
+    fail("Audio file--unsupported");
+  }
+  LONG start = 0, end = 0;
+  if (!failed) {
+    start = AVIStreamStart(stream);
+    end = start + AVIStreamLength(stream);
+    frames = AVIStreamGetFrameOpen(stream, nullptr);
+    if (!frames) fail("Error on frame open");
+  }
+  if (!failed) {
+    dd = DrawDibOpen();
+    if (!dd) fail("Unable to open a DIB for drawing");
+  }
+  if (!failed) {
+    try {
+      AVISTREAMINFOA info{};
+      AVIStreamInfoA(stream, &info, sizeof info);
+      double rate = info.dwScale ? static_cast<double>(info.dwRate) / info.dwScale : 0;
+      LONG frameTime = rate > 0 ? static_cast<LONG>(Round(1000.0 / rate - 0.5)) : 0;
+      DrawDibStart(dd, frameTime);
+      if (AVIStreamBeginStreaming(stream, start, end, 1000) != 0) throw Exception("Error on AVIBegin");
+      auto* bih = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(frames, 0));
+      if (bih) {
+        const LONG w = bih->biWidth, h = bih->biHeight < 0 ? -bih->biHeight : bih->biHeight;
+        gfx::CheckImageSize(w, h, "AVI frame");
+        // A colour table of biClrUsed entries; 0 means the full table for
+        // formats of 8 bits or fewer.
+        DWORD colors = bih->biClrUsed;
+        if (!colors && bih->biBitCount <= 8) colors = 1u << bih->biBitCount;
+        const uint8_t* bits = reinterpret_cast<const uint8_t*>(bih) + bih->biSize + colors * sizeof(RGBQUAD);
+        work->SetSize(w, h);
+        HDC dc = work->Canvas()->Handle();
+        DrawDibDraw(dd, dc, 0, 0, -1, -1, bih, const_cast<uint8_t*>(bits), 0, 0, w, h, 0);
+        DrawDibRealize(dd, dc, FALSE);
+        DrawDibEnd(dd);
+      }
+      AVIStreamEndStreaming(stream);
+      DrawDibStop(dd);
+      result = lsLoaded;
+    } catch (const std::exception& e) {
+      SetLoadError(e);
+      failed = true;
+    }
+  }
+  // Everything opened is released on every path: a video left open could
+  // not be deleted with the temporary folder.
+  if (dd) DrawDibClose(dd);
+  if (frames) AVIStreamGetFrameClose(frames);
+  if (stream) AVIStreamRelease(stream);
+  if (file) AVIFileRelease(file);
+  AVIFileExit();
+  if (result == lsLoaded) Picture->Bitmap()->Assign(work.get());
+  return result;
+}

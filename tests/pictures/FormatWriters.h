@@ -1,0 +1,146 @@
+// Writers for the formats no Debian tool writes (Autodesk cel, RLA, Paint
+// Shop Pro) and for binary EPS wrappers, each from the format's public layout.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PictureFixtures.h"
+
+namespace fixtures {
+
+struct TBytes {
+  std::vector<uint8_t> D;
+  void U8(unsigned v) { D.push_back(static_cast<uint8_t>(v)); }
+  void U16LE(unsigned v) { U8(v & 255), U8(v >> 8 & 255); }
+  void U32LE(uint32_t v) { U16LE(v & 0xFFFF), U16LE(v >> 16); }
+  void U16BE(unsigned v) { U8(v >> 8 & 255), U8(v & 255); }
+  void U32BE(uint32_t v) { U16BE(v >> 16), U16BE(v & 0xFFFF); }
+  void Raw(const void* p, size_t n) { D.insert(D.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+  void Zeros(size_t n) { D.insert(D.end(), n, 0); }
+  void PutU32BE(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) D[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  }
+  void PutU32LE(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) D[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+};
+
+// Colours of the 8 x 6 pattern in 6 bits, one colour-table entry per pixel.
+inline std::vector<uint8_t> AutodeskCel() {
+  TBytes b;
+  b.U16LE(0x9119), b.U16LE(8), b.U16LE(6), b.U16LE(0), b.U16LE(0), b.U8(8), b.U8(0), b.U32LE(48), b.Zeros(16);
+  for (int i = 0; i < 256; ++i) {
+    TRGB c = i < 48 ? Pattern(i % 8, i / 8) : TRGB{0, 0, 0};
+    b.U8(c.R >> 2), b.U8(c.G >> 2), b.U8(c.B >> 2);
+  }
+  for (int i = 0; i < 48; ++i) b.U8(i);
+  return b.D;
+}
+inline uint8_t Six(int v) { return static_cast<uint8_t>((v >> 2) << 2 | (v >> 2) >> 4); }
+
+// RLA with the pattern, one channel a line; each line is a literal run of
+// five bytes and a repeat of its sixth byte over the last three pixels.
+inline std::vector<uint8_t> Rla() {
+  TBytes b;
+  b.Zeros(740);
+  auto put16 = [&](size_t at, int v) { b.D[at] = static_cast<uint8_t>(v >> 8), b.D[at + 1] = static_cast<uint8_t>(v); };
+  put16(0, 0), put16(2, 7), put16(4, 0), put16(6, 5);    // window
+  put16(8, 0), put16(10, 7), put16(12, 0), put16(14, 5);  // active window
+  put16(20, 3), put16(22, 0), put16(26, 0xFFFE), put16(658, 8);
+  size_t table = b.D.size();
+  b.Zeros(6 * 4);
+  for (int i = 0; i < 6; ++i) {
+    int y = 5 - i;  // bottom line first
+    b.PutU32BE(table + 4 * i, static_cast<uint32_t>(b.D.size()));
+    for (int ch = 0; ch < 3; ++ch) {
+      auto v = [&](int x) { TRGB c = Pattern(x < 5 ? x : 5, y); return ch == 0 ? c.R : ch == 1 ? c.G : c.B; };
+      b.U16BE(1 + 5 + 2);
+      b.U8(static_cast<uint8_t>(-5));
+      for (int x = 0; x < 5; ++x) b.U8(v(x));
+      b.U8(2), b.U8(v(5));
+    }
+  }
+  return b.D;
+}
+// What the RLA fixture holds: pixels 5..7 of a line repeat pixel 5.
+inline TRGB RlaPattern(int x, int y) { return Pattern(x < 5 ? x : 5, y); }
+
+// Paint Shop Pro (file version 5): 24 bits, run-length channels, one layer
+// covering the 8 x 6 canvas.
+inline std::vector<uint8_t> Psp() {
+  TBytes b;
+  const char sig[] = "Paint Shop Pro Image File\n\x1a";
+  b.Raw(sig, sizeof sig - 1);
+  b.Zeros(32 - (sizeof sig - 1));
+  b.U16LE(5), b.U16LE(0);
+  auto block = [&](unsigned id, const std::vector<uint8_t>& body) {
+    b.Raw("~BK\0", 4), b.U16LE(id), b.U32LE(static_cast<uint32_t>(body.size())), b.Raw(body.data(), body.size());
+  };
+  TBytes attr;
+  attr.U32LE(46), attr.U32LE(8), attr.U32LE(6), attr.Zeros(8), attr.U8(0), attr.U16LE(1 /* RLE */), attr.U16LE(24),
+      attr.U16LE(1), attr.U32LE(1u << 24), attr.U8(0), attr.U32LE(144), attr.U32LE(0), attr.U16LE(1), attr.U32LE(0);
+  block(0, attr.D);
+  TBytes layer;
+  {
+    TBytes info;
+    const char name[] = "Background";
+    info.U32LE(0), info.U16LE(sizeof name - 1), info.Raw(name, sizeof name - 1), info.U8(1);
+    for (int r = 0; r < 2; ++r) info.U32LE(0), info.U32LE(0), info.U32LE(8), info.U32LE(6);
+    info.Zeros(8);
+    info.PutU32LE(0, static_cast<uint32_t>(info.D.size()));
+    layer.Raw(info.D.data(), info.D.size());
+    layer.U32LE(8), layer.U16LE(1), layer.U16LE(3);
+    for (int ch = 1; ch <= 3; ++ch) {
+      TBytes packed;
+      // One literal run per row of 8 bytes (counts up to 128 copy).
+      for (int y = 0; y < 6; ++y) {
+        packed.U8(8);
+        for (int x = 0; x < 8; ++x) {
+          TRGB c = Pattern(x, y);
+          packed.U8(ch == 1 ? c.R : ch == 2 ? c.G : c.B);
+        }
+      }
+      TBytes chan;
+      chan.U32LE(16), chan.U32LE(static_cast<uint32_t>(packed.D.size())), chan.U32LE(48), chan.U16LE(0),
+          chan.U16LE(static_cast<unsigned>(ch));
+      chan.Raw(packed.D.data(), packed.D.size());
+      layer.Raw("~BK\0", 4), layer.U16LE(5), layer.U32LE(static_cast<uint32_t>(chan.D.size()));
+      layer.Raw(chan.D.data(), chan.D.size());
+    }
+  }
+  TBytes start;
+  start.Raw("~BK\0", 4), start.U16LE(4), start.U32LE(static_cast<uint32_t>(layer.D.size()));
+  start.Raw(layer.D.data(), layer.D.size());
+  block(3, start.D);
+  return b.D;
+}
+
+// Targa that stb_image does not read fully: 16 bits with the attribute bit,
+// rows top-down and pixels right to left.
+inline std::vector<uint8_t> Targa16() {
+  TBytes b;
+  b.U8(0), b.U8(0), b.U8(2), b.Zeros(9), b.U16LE(8), b.U16LE(6), b.U8(16), b.U8(0x20 | 0x10 | 1);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 7; x >= 0; --x) {
+      TRGB c = Pattern(x, y);
+      b.U16LE(0x8000u | (c.R >> 3) << 10 | (c.G >> 3) << 5 | (c.B >> 3));
+    }
+  return b.D;
+}
+inline uint8_t Five(int v) { return static_cast<uint8_t>((v >> 3) << 3 | (v >> 3) >> 2); }
+
+// A binary EPS header around a TIFF preview (and a token PostScript part).
+inline std::vector<uint8_t> EpsWithTiff(const std::vector<uint8_t>& tiff) {
+  TBytes b;
+  const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 6\n";
+  b.U8(0xC5), b.U8(0xD0), b.U8(0xD3), b.U8(0xC6);
+  b.U32LE(30), b.U32LE(static_cast<uint32_t>(ps.size())), b.U32LE(0), b.U32LE(0);
+  b.U32LE(static_cast<uint32_t>(30 + ps.size())), b.U32LE(static_cast<uint32_t>(tiff.size())), b.U16LE(0xFFFF);
+  b.Raw(ps.data(), ps.size());
+  b.Raw(tiff.data(), tiff.size());
+  return b.D;
+}
+
+}  // namespace fixtures

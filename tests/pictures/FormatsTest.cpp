@@ -1,0 +1,275 @@
+// Every registered format decodes its fixture pixel for pixel through the
+// loader, and damaged files give errors, never crashes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "FormatWriters.h"
+#include "graphics/GraphicFormats.h"
+#include "player/LoadPictureUnit.h"
+#include "vcl/Classes.h"
+
+using namespace vcl;
+using namespace fixtures;
+
+namespace {
+
+enum TExpect { ePattern, eGray, eBits, eRla, eSix, eFive };
+
+struct TFormatCase {
+  const char* File;  // in the fixtures folder; "@name" = made in code
+  const char* Format;
+  TExpect Expect;
+  int Tolerance;
+};
+
+std::vector<uint8_t> Content(const std::string& file) {
+  if (file == "@cel") return AutodeskCel();
+  if (file == "@tga16") return Targa16();
+  if (file == "@rla") return Rla();
+  if (file == "@psp") return Psp();
+  if (file == "@eps") return EpsWithTiff(ReadFile(Path("pattern_none.tif")));
+  return ReadFile(Path(file));
+}
+
+std::string ExtensionFor(const std::string& file, const char* format) {
+  static const std::pair<const char*, const char*> ext[] = {
+      {"PNG", "png"}, {"GIF", "gif"}, {"TIFF", "tif"}, {"Targa", "tga"}, {"PCX", "pcx"}, {"SGI", "sgi"},
+      {"Photoshop", "psd"}, {"Portable pixmap", "ppm"}, {"Photo-CD", "pcd"}, {"Autodesk", "cel"},
+      {"RLA", "rla"}, {"Paint Shop Pro", "psp"}, {"EPS", "pcc"}};
+  for (auto& e : ext)
+    if (std::string(format) == e.first) return e.second;
+  return "bin";
+}
+
+// Writes content to a temporary file with the format's extension and loads it.
+uint16_t LoadBytes(const std::vector<uint8_t>& data, const std::string& ext, TPicture& pic, std::string& error) {
+  std::string name = TempPath("qvlb_pictures_case." + ext);
+  WriteFile(name, data);
+  uint16_t status = LoadPictureFromFile(name, &pic, error, TRect());
+  DeleteFileA(name.c_str());
+  return status;
+}
+
+const TFormatCase FormatCases[] = {
+    {"pattern.png", "PNG", ePattern, 0},
+    {"pattern.gif", "GIF", ePattern, 0},
+    {"pattern_none.tif", "TIFF", ePattern, 0},
+    {"pattern_zip.tif", "TIFF", ePattern, 0},
+    {"pattern_jpeg.tif", "TIFF", ePattern, 24},
+    {"pattern_raw.tga", "Targa", ePattern, 0},
+    {"pattern_rle.tga", "Targa", ePattern, 0},
+    {"pattern_map.tga", "Targa", ePattern, 0},
+    {"@tga16", "Targa", eFive, 0},
+    {"pattern.pcx", "PCX", ePattern, 0},
+    {"pattern_pal.pcx", "PCX", ePattern, 0},
+    {"pattern_raw.sgi", "SGI", ePattern, 0},
+    {"pattern_rle.sgi", "SGI", ePattern, 0},
+    {"pattern.psd", "Photoshop", ePattern, 0},
+    {"gray.psd", "Photoshop", eGray, 0},
+    {"pattern_pal.psd", "Photoshop", ePattern, 0},
+    {"pattern.ppm", "Portable pixmap", ePattern, 0},
+    {"pattern_ascii.ppm", "Portable pixmap", ePattern, 0},
+    {"pattern16.ppm", "Portable pixmap", ePattern, 0},
+    {"pattern_max1000.ppm", "Portable pixmap", ePattern, 1},
+    {"gray.pgm", "Portable pixmap", eGray, 0},
+    {"gray_ascii.pgm", "Portable pixmap", eGray, 0},
+    {"bits.pbm", "Portable pixmap", eBits, 0},
+    {"bits_ascii.pbm", "Portable pixmap", eBits, 0},
+    {"@cel", "Autodesk", eSix, 0},
+    {"@rla", "RLA", eRla, 0},
+    {"@psp", "Paint Shop Pro", ePattern, 0},
+    {"@eps", "EPS", ePattern, 0},
+};
+
+TRGB Expected(TExpect e, int x, int y) {
+  switch (e) {
+    case eGray: return {GrayPattern(x, y), GrayPattern(x, y), GrayPattern(x, y)};
+    case eBits: return BitPatternBlack(x, y) ? TRGB{0, 0, 0} : TRGB{255, 255, 255};
+    case eRla: return RlaPattern(x, y);
+    case eFive: {
+      TRGB c = Pattern(x, y);
+      return {Five(c.R), Five(c.G), Five(c.B)};
+    }
+    case eSix: {
+      TRGB c = Pattern(x, y);
+      return {Six(c.R), Six(c.G), Six(c.B)};
+    }
+    default: return Pattern(x, y);
+  }
+}
+
+}  // namespace
+
+TEST(Formats, EachFixtureIsRecognisedAndDecodedPixelForPixel) {
+  for (const TFormatCase& c : FormatCases) {
+    SCOPED_TRACE(c.File);
+    std::vector<uint8_t> data = Content(c.File);
+    ASSERT_FALSE(data.empty());
+    const gfx::TGraphicFormat* f = gfx::GraphicFromContent(data.data(), data.size());
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->Name, c.Format);
+    TPicture pic;
+    std::string error;
+    ASSERT_EQ(LoadBytes(data, ExtensionFor(c.File, c.Format), pic, error), lsLoaded) << error;
+    TBitmap* b = pic.Bitmap();
+    int w = c.Expect == eBits ? 10 : 8, h = c.Expect == eBits ? 4 : 6;
+    ASSERT_EQ(b->Width(), w);
+    ASSERT_EQ(b->Height(), h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        TRGB got = PixelOf(b, x, y), want = Expected(c.Expect, x, y);
+        int d = std::max({std::abs(got.R - want.R), std::abs(got.G - want.G), std::abs(got.B - want.B)});
+        worst = std::max(worst, d);
+        if (d > c.Tolerance)
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << got.R << "," << got.G << "," << got.B
+                        << " expected " << want.R << "," << want.G << "," << want.B;
+      }
+    EXPECT_LE(worst, c.Tolerance);
+  }
+}
+
+TEST(Formats, PhotoCdBaseImageAndItsOrientation) {
+  // ImageMagick's Photo YCC tone curve differs from Kodak's, so only the
+  // layout is checked exactly: size, halves, and the quarter turns.
+  std::vector<uint8_t> data = ReadFile(Path("halves.pcd"));
+  for (uint8_t orientation : {0, 1, 2, 3}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    data[0xE02] = orientation;
+    TPicture pic;
+    std::string error;
+    ASSERT_EQ(LoadBytes(data, "pcd", pic, error), lsLoaded) << error;
+    TBitmap* b = pic.Bitmap();
+    bool quarter = orientation & 1;
+    ASSERT_EQ(b->Width(), quarter ? 512 : 768);
+    ASSERT_EQ(b->Height(), quarter ? 768 : 512);
+    // Where the red half (the picture's left) lands after the turn.
+    TRGB red, blue;
+    switch (orientation) {
+      case 0: red = PixelOf(b, 100, 256), blue = PixelOf(b, 668, 256); break;
+      case 1: red = PixelOf(b, 256, 668), blue = PixelOf(b, 256, 100); break;
+      case 2: red = PixelOf(b, 668, 256), blue = PixelOf(b, 100, 256); break;
+      default: red = PixelOf(b, 256, 100), blue = PixelOf(b, 256, 668); break;
+    }
+    EXPECT_GT(red.R, red.B + 100);
+    EXPECT_GT(blue.B, blue.R + 100);
+  }
+}
+
+TEST(Formats, NeverClaimBitmapIconMetafileOrJpeg) {
+  std::vector<std::vector<uint8_t>> foreign = {
+      ReadFile(Path("pattern.jpg")),
+      {'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0},
+      {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0x68, 4, 0, 0, 22, 0, 0, 0},  // icon directory
+      {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x20, 0x03, 0x20, 0x03, 0xE8, 0x03},  // placeable metafile
+      {1, 0, 9, 0, 0, 3, 0x24, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0},                       // plain metafile
+      {1, 0, 0, 0, 0x6C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},    // enhanced metafile
+  };
+  for (size_t i = 0; i < foreign.size(); ++i) {
+    std::vector<uint8_t> d = foreign[i];
+    d.resize(std::max<size_t>(d.size(), 600), 0);
+    EXPECT_EQ(gfx::GraphicFromContent(d.data(), d.size()), nullptr) << i;
+  }
+}
+
+TEST(Formats, RecognitionLeavesTheStreamPosition) {
+  TMemoryStream s;
+  FixtureAfterPrefix(s, "xyz", "pattern.png");
+  const gfx::TGraphicFormat* f = gfx::GraphicFromContent(s);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->Name, "PNG");
+  EXPECT_EQ(s.Position(), 3);
+}
+
+namespace {
+
+using TMutation = std::function<void(std::vector<uint8_t>&)>;
+TMutation Truncate(size_t keep) {
+  return [keep](std::vector<uint8_t>& d) { d.resize(std::min(d.size(), keep)); };
+}
+TMutation CutTail(size_t drop) {
+  return [drop](std::vector<uint8_t>& d) { d.resize(d.size() > drop ? d.size() - drop : 0); };
+}
+TMutation Poke(size_t at, std::vector<uint8_t> bytes) {
+  return [at, bytes](std::vector<uint8_t>& d) {
+    for (size_t i = 0; i < bytes.size() && at + i < d.size(); ++i) d[at + i] = bytes[i];
+  };
+}
+
+// Pokes bytes at an offset from the first occurrence of a marker.
+TMutation PokeAfter(std::vector<uint8_t> marker, size_t offset, std::vector<uint8_t> bytes) {
+  return [=](std::vector<uint8_t>& d) {
+    auto it = std::search(d.begin(), d.end(), marker.begin(), marker.end());
+    ASSERT_NE(it, d.end());
+    Poke(static_cast<size_t>(it - d.begin()) + offset, bytes)(d);
+  };
+}
+
+struct TDamageCase {
+  const char* Name;
+  const char* File;
+  const char* Ext;
+  TMutation Damage;
+  uint16_t Status;  // 7: still recognised, fails; 1: no longer recognised, picture unchanged
+};
+
+}  // namespace
+
+TEST(Formats, DamagedFilesGiveErrorsNotCrashes) {
+  const TDamageCase cases[] = {
+      {"png cut in half", "pattern.png", "png", CutTail(200), lsFailed},
+      {"png signature only half there", "pattern.png", "png", Truncate(5), lsLoaded},
+      {"gif cut", "pattern.gif", "gif", CutTail(60), lsFailed},
+      {"gif screen 65535 x 65535", "pattern.gif", "gif", Poke(6, {0xFF, 0xFF, 0xFF, 0xFF}), lsFailed},
+      {"tiff cut", "pattern_zip.tif", "tif", CutTail(150), lsFailed},
+      {"tiff jpeg strips cut", "pattern_jpeg.tif", "tif", CutTail(300), lsFailed},
+      {"tga raw cut", "pattern_raw.tga", "tga", CutTail(40), lsFailed},
+      {"tga rle cut", "pattern_rle.tga", "tga", CutTail(60), lsFailed},
+      {"tga 65535 x 65535", "pattern_raw.tga", "tga", Poke(12, {0xFF, 0xFF, 0xFF, 0xFF}), lsFailed},
+      {"tga mapped, map cut", "pattern_map.tga", "tga", Truncate(30), lsFailed},
+      {"tga 16-bit cut", "@tga16", "tga", CutTail(2), lsFailed},
+      {"tga with a bad image type", "pattern_raw.tga", "tga", Poke(2, {7}), lsLoaded},
+      {"pcx cut", "pattern.pcx", "pcx", CutTail(60), lsFailed},
+      {"pcx lines shorter than the width", "pattern.pcx", "pcx", Poke(66, {1, 0}), lsFailed},
+      {"pcx 65535 wide", "pattern.pcx", "pcx", Poke(8, {0xFF, 0xFF}), lsFailed},
+      {"sgi raw cut", "pattern_raw.sgi", "sgi", CutTail(40), lsFailed},
+      {"sgi rle cut", "pattern_rle.sgi", "sgi", CutTail(100), lsFailed},
+      {"sgi row offset past the end", "pattern_rle.sgi", "sgi", Poke(512, {0x7F, 0xFF, 0xFF, 0xFF}), lsFailed},
+      {"sgi with a bad magic", "pattern_raw.sgi", "sgi", Poke(0, {0x02}), lsLoaded},
+      {"psd cut", "pattern.psd", "psd", CutTail(100), lsFailed},
+      {"psd grey cut", "gray.psd", "psd", CutTail(20), lsFailed},
+      {"psd 2^31 rows", "pattern.psd", "psd", Poke(14, {0x7F, 0xFF, 0xFF, 0xFF}), lsFailed},
+      {"ppm cut", "pattern.ppm", "ppm", CutTail(30), lsFailed},
+      {"ppm lying size", "pattern.ppm", "ppm", Poke(3, {'9'}), lsFailed},
+      {"ppm ascii cut", "pattern_ascii.ppm", "ppm", CutTail(50), lsFailed},
+      {"pbm cut", "bits.pbm", "pbm", CutTail(3), lsFailed},
+      {"pcd without its base image", "halves.pcd", "pcd", Truncate(0x30000 + 1000), lsFailed},
+      {"cel cut", "@cel", "cel", CutTail(10), lsFailed},
+      {"rla cut", "@rla", "rla", CutTail(20), lsFailed},
+      {"rla line offset past the end", "@rla", "rla", Poke(740, {0x7F, 0, 0, 0}), lsFailed},
+      {"rla run longer than its line", "@rla", "rla", Poke(740 + 24 + 2, {0x80}), lsFailed},
+      {"psp cut", "@psp", "psp", CutTail(30), lsFailed},
+      {"psp channel size lies", "@psp", "psp", PokeAfter({'~', 'B', 'K', 0, 5, 0}, 18, {99}), lsFailed},
+      {"eps preview outside the file", "@eps", "pcc", Poke(20, {0xFF, 0xFF, 0xFF, 0x7F}), lsFailed},
+      {"eps preview cut", "@eps", "pcc", CutTail(100), lsFailed},
+  };
+  for (const TDamageCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> data = Content(c.File);
+    c.Damage(data);
+    TPicture pic;
+    TBitmap before;
+    FillBitmap(before, 3, 3, [](int, int) { return TRGB{1, 2, 3}; });
+    pic.Assign(&before);
+    std::string error;
+    EXPECT_EQ(LoadBytes(data, c.Ext, pic, error), c.Status) << error;
+    if (c.Status == lsFailed) {
+      EXPECT_FALSE(error.empty());
+    } else {
+      EXPECT_EQ(pic.Width(), 3);
+      EXPECT_EQ(pic.Height(), 3);
+    }
+  }
+}

@@ -1,0 +1,254 @@
+// The picture loader: decoder choice by extension and content, status codes
+// and texts, AVI first frames, cropping.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <vfw.h>
+
+#include "PictureFixtures.h"
+#include "player/LoadPictureUnit.h"
+
+using namespace vcl;
+using namespace fixtures;
+using testing::EndsWith;
+
+namespace {
+
+void Prefill(TPicture& pic) {
+  TBitmap b;
+  FillBitmap(b, 3, 3, [](int, int) { return TRGB{1, 2, 3}; });
+  pic.Assign(&b);
+}
+
+// A copy of a fixture under another name, so the extension can lie.
+std::string CopyAs(const std::string& fixture, const std::string& leaf) {
+  std::string name = TempPath(leaf);
+  WriteFile(name, ReadFile(Path(fixture)));
+  return name;
+}
+
+void ExpectPattern(TPicture& pic, int tolerance) {
+  TBitmap* b = pic.Bitmap();
+  ASSERT_EQ(b->Width(), 8);
+  ASSERT_EQ(b->Height(), 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      TRGB got = PixelOf(b, x, y), want = Pattern(x, y);
+      EXPECT_NEAR(got.R, want.R, tolerance) << x << "," << y;
+      EXPECT_NEAR(got.G, want.G, tolerance) << x << "," << y;
+      EXPECT_NEAR(got.B, want.B, tolerance) << x << "," << y;
+    }
+}
+
+}  // namespace
+
+TEST(LoadPicture, ContentIsTestedBeforeTheExtension) {
+  TPicture pic;
+  std::string error = "stale";
+  EXPECT_EQ(LoadPictureFromFile(Path("png_content.bmp"), &pic, error, TRect()), lsLoaded);
+  EXPECT_EQ(error, "");
+  ExpectPattern(pic, 0);
+}
+
+TEST(LoadPicture, JpegGoesThroughTheJpegClassOnlyByItsExtension) {
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(Path("pattern.jpg"), &pic, error, TRect()), lsLoaded) << error;
+  ExpectPattern(pic, 40);
+  // No registered format claims JPEG content: under another picture
+  // extension nothing is loaded and the picture keeps what it held.
+  std::string other = CopyAs("pattern.jpg", "qvlb_jpeg_content.png");
+  Prefill(pic);
+  EXPECT_EQ(LoadPictureFromFile(other, &pic, error, TRect()), lsLoaded);
+  EXPECT_EQ(pic.Width(), 3);
+  DeleteFileA(other.c_str());
+}
+
+TEST(LoadPicture, UnrecognisedGifLoadsNothingAndSucceeds) {
+  std::string name = TempPath("qvlb_not_a.gif");
+  WriteFile(name, std::vector<uint8_t>(64, 'z'));
+  TPicture pic;
+  Prefill(pic);
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsLoaded);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(pic.Width(), 3);
+  EXPECT_EQ(PixelOf(pic.Bitmap(), 1, 1), (TRGB{1, 2, 3}));
+  DeleteFileA(name.c_str());
+}
+
+TEST(LoadPicture, StatusByExtensionGroup) {
+  struct Case {
+    const char* Leaf;
+    uint16_t Status;
+    bool NotRecognised;
+  } cases[] = {
+      {"qvlb_clip.mov", lsFailed, true}, {"qvlb_vector.emf", lsFailed, true}, {"qvlb_anim.ani", lsFailed, true},
+      {"qvlb_notes.txt", lsNothing, false}, {"qvlb_setup.exe", lsNothing, false}, {"qvlb_noext", lsNothing, false},
+  };
+  for (const Case& c : cases) {
+    std::string name = TempPath(c.Leaf);
+    WriteFile(name, ReadFile(Path("pattern.png")));
+    TPicture pic;
+    std::string error;
+    EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), c.Status) << c.Leaf;
+    if (c.NotRecognised) EXPECT_THAT(error, EndsWith(" does not recognize the format of " + name));
+    else EXPECT_EQ(error, "") << c.Leaf;
+    EXPECT_EQ(LoadStatus, c.Status);
+    DeleteFileA(name.c_str());
+  }
+}
+
+TEST(LoadPicture, MissingFileAndDamagedBitmapGiveStatus7WithTheirMessage) {
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(TempPath("qvlb_no_such_file.png"), &pic, error, TRect()), lsFailed);
+  EXPECT_FALSE(error.empty());
+  std::string bmp = TempPath("qvlb_damaged.bmp");
+  WriteFile(bmp, {'B', 'M', 1, 2, 3});
+  error.clear();
+  EXPECT_EQ(LoadPictureFromFile(bmp, &pic, error, TRect()), lsFailed);
+  EXPECT_FALSE(error.empty());
+  DeleteFileA(bmp.c_str());
+}
+
+namespace {
+
+// Writes an AVI through the platform's own AVIFile writer: optionally an
+// uncompressed 8 x 6 video of two frames (the pattern, then grey) and an
+// 8-bit mono sound.
+void WriteAvi(const std::string& name, bool video, bool audio) {
+  DeleteFileA(name.c_str());
+  AVIFileInit();
+  PAVIFILE f = nullptr;
+  ASSERT_EQ(AVIFileOpenA(&f, name.c_str(), OF_CREATE | OF_WRITE, nullptr), 0);
+  // Every stream exists before any data is written: the writer takes no new
+  // stream after that.
+  PAVISTREAM vs = nullptr, as = nullptr;
+  if (video) {
+    AVISTREAMINFOA si{};
+    si.fccType = streamtypeVIDEO;
+    si.dwScale = 1;
+    si.dwRate = 10;
+    si.dwSuggestedBufferSize = 8 * 6 * 3;
+    SetRect(&si.rcFrame, 0, 0, 8, 6);
+    EXPECT_EQ(AVIFileCreateStreamA(f, &vs, &si), 0);
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = 8;
+    bih.biHeight = 6;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biSizeImage = 8 * 6 * 3;
+    EXPECT_EQ(AVIStreamSetFormat(vs, 0, &bih, sizeof bih), 0);
+  }
+  if (audio) {
+    AVISTREAMINFOA si{};
+    si.fccType = streamtypeAUDIO;
+    si.dwScale = 1;
+    si.dwRate = 8000;
+    si.dwSampleSize = 1;
+    EXPECT_EQ(AVIFileCreateStreamA(f, &as, &si), 0);
+    WAVEFORMATEX wf{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+    EXPECT_EQ(AVIStreamSetFormat(as, 0, &wf, sizeof wf), 0);
+  }
+  for (int frame = 0; vs && frame < 2; ++frame) {
+    std::vector<uint8_t> bits(8 * 6 * 3);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        TRGB c = frame == 0 ? Pattern(x, y) : TRGB{128, 128, 128};
+        uint8_t* p = bits.data() + ((5 - y) * 8 + x) * 3;  // bottom-up rows
+        p[0] = static_cast<uint8_t>(c.B), p[1] = static_cast<uint8_t>(c.G), p[2] = static_cast<uint8_t>(c.R);
+      }
+    EXPECT_EQ(AVIStreamWrite(vs, frame, 1, bits.data(), static_cast<LONG>(bits.size()), AVIIF_KEYFRAME, nullptr,
+                             nullptr),
+              0);
+  }
+  if (as) {
+    std::vector<uint8_t> samples(800, 128);
+    EXPECT_EQ(AVIStreamWrite(as, 0, 800, samples.data(), 800, 0, nullptr, nullptr), 0);
+  }
+  if (vs) AVIStreamRelease(vs);
+  if (as) AVIStreamRelease(as);
+  AVIFileRelease(f);
+  AVIFileExit();
+}
+
+}  // namespace
+
+TEST(LoadPicture, UncompressedAviGivesItsFirstFrameAndIsReleased) {
+  std::string name = TempPath("qvlb_frames.avi");
+  WriteAvi(name, true, true);
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsLoaded) << error;
+  ExpectPattern(pic, 0);
+  EXPECT_TRUE(DeleteFileA(name.c_str())) << "the video is still open";
+}
+
+TEST(LoadPicture, AviWithoutVideoGivesStatus2AndIsReleased) {
+  std::string name = TempPath("qvlb_sound_only.avi");
+  WriteAvi(name, false, true);
+  TPicture pic;
+  Prefill(pic);
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsNothing);
+  EXPECT_EQ(error, "Audio file--unsupported");
+  EXPECT_EQ(pic.Width(), 3);
+  EXPECT_TRUE(DeleteFileA(name.c_str())) << "the file is still open";
+  // The loader opens the file itself first; the video path then opens it
+  // again through AVIFile.
+  std::string error2;
+  EXPECT_EQ(LoadPictureFromFile(TempPath("qvlb_missing.avi"), &pic, error2, TRect()), lsFailed);
+  EXPECT_EQ(LoadAviFirstFrame(TempPath("qvlb_missing.avi"), &pic), lsNothing);
+  EXPECT_EQ(LoadErrorText, "Unable to open file");
+}
+
+TEST(LoadPicture, CropKeepsTheRectanglesOwnSize) {
+  struct Case {
+    TRect Crop;
+    int W, H;
+  } cases[] = {
+      {TRect(2, 1, 6, 4), 4, 3},   // inside
+      {TRect(6, 4, 10, 9), 4, 5},  // partly outside: only the overlap is read
+      {TRect(-3, -2, 2, 1), 5, 3},
+      {TRect(2, 2, 0, 5), 8, 6},   // right edge 0: no crop
+      {TRect(2, 2, -4, 5), 8, 6},
+  };
+  for (const Case& c : cases) {
+    TPicture pic;
+    std::string error;
+    ASSERT_EQ(LoadPictureFromFile(Path("pattern.png"), &pic, error, c.Crop), lsLoaded) << error;
+    TBitmap* b = pic.Bitmap();
+    ASSERT_EQ(b->Width(), c.W);
+    ASSERT_EQ(b->Height(), c.H);
+    bool cropped = c.Crop.Right > 0;
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) {
+        int sx = cropped ? x + c.Crop.Left : x, sy = cropped ? y + c.Crop.Top : y;
+        if (sx < 0 || sy < 0 || sx >= 8 || sy >= 6) continue;
+        EXPECT_EQ(PixelOf(b, x, y), Pattern(sx, sy)) << x << "," << y;
+      }
+  }
+}
+
+TEST(LoadPicture, EmptyOrHugeCropRectangleIsACropError) {
+  for (TRect crop : {TRect(5, 1, 3, 4), TRect(1, 4, 5, 4), TRect(0, 0, 20000, 20000)}) {
+    TPicture pic;
+    std::string error;
+    EXPECT_EQ(LoadPictureFromFile(Path("pattern.png"), &pic, error, crop), lsFailed);
+    EXPECT_FALSE(error.empty());
+    TMemoryStream s;
+    s.LoadFromFile(Path("pattern.png"));
+    EXPECT_ANY_THROW(LoadPictureFromStream(s, "x.png", &pic, error, crop));
+  }
+}
+
+TEST(LoadPicture, FromStreamStartsAtTheStreamsPosition) {
+  TMemoryStream s;
+  FixtureAfterPrefix(s, "QVLB Encrypted", "pattern.png");
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadPictureFromStream(s, "slide.PNG", &pic, error, TRect()), lsLoaded) << error;
+  ExpectPattern(pic, 0);
+}

@@ -1,0 +1,4 @@
+qvlb_test(showfile_test LABEL showfile SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/showfile/StreamPrimitivesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/showfile/ScreenMetricsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/showfile/ShowWriterTest.cpp)

@@ -1,0 +1,74 @@
+// The extraction window inside this process, where the fonts it registers
+// can be seen (fonts added by another process are not visible here).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+
+#include "player/PlayFreestanding.h"
+#include "player/QVLB_Common.h"
+#include "tests/support/FontFixture.h"
+#include "tests/support/ShowAttach.h"
+#include "tests/support/ZipBuilder.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+using zipbuilder::Bytes;
+
+namespace {
+
+std::function<void()> OnShowWindow;
+
+BOOL CALLBACK FirstVisible(HWND w, LPARAM lp) {
+  if (!IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = w;
+  return FALSE;
+}
+
+// Runs while the show's modal window handles messages.
+void CALLBACK WhileShowing(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND w = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FirstVisible, reinterpret_cast<LPARAM>(&w));
+  if (!w) return;
+  KillTimer(nullptr, id);
+  if (OnShowWindow) OnShowWindow();
+  PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
+}
+
+TEST(ExtractAndPlay, FontsOfTheShowAreRegisteredDuringItOnly) {
+  std::string dir = GetTempFolder() + "startup_inproc\\";
+  ASSERT_TRUE(ForceDirectories(ExcludeTrailingBackslash(dir)));
+  std::string font = dir + "unique.ttf";
+  ASSERT_TRUE(WriteUniqueFont(font));
+  std::string program = dir + "show.scr";
+  showattach::WriteFileBytes(
+      program, showattach::Attach(showattach::ReadFileBytes(ParamStr(0)), showattach::PlaceholderEngine(),
+                                  zipbuilder::MakeZip({{"QVLBFSS.bld", Bytes("show")},
+                                                       {"Unique.ttf", showattach::ReadFileBytes(font)}})));
+  std::string folder = GetTempFolder() + KeyNameFromExe(ParamStr(0)) + "~s";
+  ASSERT_FALSE(FontFamilyExists(UniqueFontFamily));
+
+  bool shown = false, fontDuring = false, fileDuring = false;
+  OnShowWindow = [&] {
+    shown = true;
+    fontDuring = FontFamilyExists(UniqueFontFamily);
+    fileDuring = FileExists(folder + "\\Unique.ttf");
+  };
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, WhileShowing);
+  auto* form = new TPlayFreeStandingForm(Application);
+  form->DoCreate();
+  form->FScreenSaver = true;
+  form->ExtractAndPlay(program);
+  KillTimer(nullptr, timer);
+  delete form;
+  OnShowWindow = nullptr;
+
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(fileDuring);
+  EXPECT_TRUE(fontDuring);
+  EXPECT_FALSE(FontFamilyExists(UniqueFontFamily));
+  EXPECT_FALSE(DirectoryExists(folder));
+  DeleteFolder(dir, true);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// Runs the real screen saver with shows attached and watches its windows and
+// its temporary folder from outside.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "player/QVLB_Common.h"
+#include "tests/support/FolderListing.h"
+#include "tests/support/ShowAttach.h"
+#include "tests/support/ZipBuilder.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+using zipbuilder::Bytes;
+using zipbuilder::MakeZip;
+using zipbuilder::ZipItem;
+
+namespace {
+
+std::string ScreenSaverPath() {
+  const char* dir = std::getenv("QVLB_BINARY_DIR");
+  std::string p = dir ? dir : "";
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return "Z:" + p + "\\bin\\QVLBss.scr";
+}
+
+std::set<std::string> FilesIn(const std::string& dir) { return FolderEntries(dir); }
+
+struct FindData {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
+  auto* d = reinterpret_cast<FindData*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == d->pid && IsWindowVisible(w)) {
+    d->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// One run of a screen-saver copy.
+class ScrProcess {
+ public:
+  ScrProcess(const std::string& exe, const std::string& args) {
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    Started = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &Pi);
+  }
+  ~ScrProcess() {
+    if (!Started) return;
+    if (WaitForSingleObject(Pi.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(Pi.hProcess, 99);
+      WaitForSingleObject(Pi.hProcess, 5000);
+    }
+    CloseHandle(Pi.hThread);
+    CloseHandle(Pi.hProcess);
+  }
+  // A visible top-level window of the process, or null when it ended or
+  // none appeared in time.
+  HWND WaitForWindow(DWORD ms = 20000) {
+    for (DWORD t = 0; t < ms; t += 50) {
+      FindData d{Pi.dwProcessId, nullptr};
+      EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&d));
+      if (d.found) return d.found;
+      if (WaitForSingleObject(Pi.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+  bool WaitForExit(DWORD ms = 20000) { return WaitForSingleObject(Pi.hProcess, ms) == WAIT_OBJECT_0; }
+  DWORD ExitCode() {
+    DWORD c = 0;
+    GetExitCodeProcess(Pi.hProcess, &c);
+    return c;
+  }
+  bool Started = false;
+  PROCESS_INFORMATION Pi{};
+};
+
+void PressKey(HWND w) { PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0); }
+
+std::vector<ZipItem> TypicalShow() {
+  return {{"QVLBFSS.bld", Bytes("not read by these tests")},
+          {"fmod.dll", Bytes("library")},
+          {"Font.ttf", Bytes("font")},
+          {"song.mp3", Bytes("mp3")},
+          {"beep.wav", Bytes("wav")},
+          {"photo.jpg", Bytes("jpg")},
+          {"texture.bmp", Bytes("bmp")}};
+}
+
+// Every test gets its own copy of the program, so its own folders and
+// mutex.
+class ScreenSaverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = GetTempFolder() + "qvlb_startup\\";
+    ForceDirectories(ExcludeTrailingBackslash(Dir));
+    Stem = std::string("T_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    Exe = Dir + Stem + ".scr";
+    RunFolder = GetTempFolder() + Stem + "~s";
+    PreviewFolder = GetTempFolder() + Stem + "~p";
+    DeleteFolder(RunFolder, true);
+    DeleteFolder(PreviewFolder, true);
+  }
+  void TearDown() override {
+    DeleteFileA(Exe.c_str());
+    DeleteFolder(RunFolder, true);
+    DeleteFolder(PreviewFolder, true);
+  }
+  std::vector<uint8_t> Program() { return showattach::ReadFileBytes(ScreenSaverPath()); }
+  void Make(const std::vector<ZipItem>& items) { MakeRaw(MakeZip(items)); }
+  void MakeRaw(const std::vector<uint8_t>& archive) {
+    showattach::WriteFileBytes(Exe, showattach::Attach(Program(), showattach::PlaceholderEngine(), archive));
+  }
+  // Starts a full-screen run and answers the folder's files once the show is
+  // on screen; ends the show and checks that the folder goes.
+  std::set<std::string> RunShow(const std::string& args = "/s") {
+    ScrProcess r(Exe, args);
+    EXPECT_TRUE(r.Started);
+    HWND w = r.WaitForWindow();
+    EXPECT_NE(w, nullptr) << "no show window";
+    std::set<std::string> files = FilesIn(RunFolder);
+    if (w) PressKey(w);
+    EXPECT_TRUE(r.WaitForExit());
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder)) << "temporary folder left behind";
+    return files;
+  }
+  std::string Dir, Stem, Exe, RunFolder, PreviewFolder;
+};
+
+const std::set<std::string> kRunFiles = {"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", "fmod.dll",
+                                         "Font.ttf",   "song.mp3",    "beep.wav"};
+
+TEST_F(ScreenSaverRun, RunArgumentsPlayFullScreenWithLibrariesFontsSoundsAndShowFile) {
+  Make(TypicalShow());
+  for (const char* arg : {"/s", "/S", "-s", "x", "/x"}) {
+    SCOPED_TRACE(arg);
+    ScrProcess r(Exe, arg);
+    HWND w = r.WaitForWindow();
+    ASSERT_NE(w, nullptr);
+    RECT rc;
+    GetWindowRect(w, &rc);
+    EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(rc.bottom - rc.top, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(FilesIn(RunFolder), kRunFiles);
+    PressKey(w);
+    ASSERT_TRUE(r.WaitForExit());
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder));
+  }
+}
+
+TEST_F(ScreenSaverRun, PreviewExtractsTheShowFileAloneIntoItsOwnFolder) {
+  Make(TypicalShow());
+  HWND parent = CreateWindowA("STATIC", "display dialog", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
+                              nullptr, nullptr);
+  ScrProcess r(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(parent)));
+  HWND w = r.WaitForWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(FilesIn(PreviewFolder), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld"}));
+  EXPECT_FALSE(DirectoryExists(RunFolder));
+  PressKey(w);
+  ASSERT_TRUE(r.WaitForExit());
+  EXPECT_FALSE(DirectoryExists(PreviewFolder));
+  DestroyWindow(parent);
+}
+
+TEST_F(ScreenSaverRun, SettingsAndPasswordArgumentsNeitherExtractNorPlay) {
+  Make(TypicalShow());
+  for (const char* arg : {"/c", "-C", "c:1234", "Cxyz", "", "/a 1234", "-A 1234", "Axyz 1234", "/a", "/a xyz"}) {
+    SCOPED_TRACE(std::string("argument \"") + arg + "\"");
+    ScrProcess r(Exe, arg);
+    ASSERT_TRUE(r.Started);
+    // The settings dialog, once it exists, is the only window these may show.
+    if (HWND w = r.WaitForWindow(10000)) {
+      char caption[64] = {};
+      GetWindowTextA(w, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Screen Saver Setup");
+      PostMessageA(w, WM_CLOSE, 0, 0);
+    }
+    ASSERT_TRUE(r.WaitForExit());
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder));
+    EXPECT_FALSE(DirectoryExists(PreviewFolder));
+  }
+}
+
+TEST_F(ScreenSaverRun, SecondFullScreenRunQuitsAtOnceButAPreviewRunsBeside) {
+  Make(TypicalShow());
+  ScrProcess first(Exe, "/s");
+  HWND w = first.WaitForWindow();
+  ASSERT_NE(w, nullptr);
+  {
+    ScrProcess second(Exe, "/s");
+    ASSERT_TRUE(second.WaitForExit());
+    EXPECT_EQ(second.ExitCode(), 0u);
+  }
+  {
+    ScrProcess preview(Exe, "/p 0");
+    HWND pw = preview.WaitForWindow();
+    ASSERT_NE(pw, nullptr);
+    EXPECT_TRUE(FilesIn(PreviewFolder).count("QVLBFSS.bld"));
+    PressKey(pw);
+    ASSERT_TRUE(preview.WaitForExit());
+  }
+  EXPECT_EQ(FilesIn(RunFolder), kRunFiles);  // untouched by the others
+  PressKey(w);
+  ASSERT_TRUE(first.WaitForExit());
+  EXPECT_FALSE(DirectoryExists(RunFolder));
+  // The mutex went with the first run.
+  EXPECT_EQ(RunShow(), kRunFiles);
+}
+
+TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingAnEmptyFolder) {
+  std::vector<uint8_t> archive = MakeZip(TypicalShow());
+  std::vector<uint8_t> attached = showattach::Attach(Program(), showattach::PlaceholderEngine(), archive);
+  uint32_t size = static_cast<uint32_t>(attached.size());
+  uint32_t blockAt = static_cast<uint32_t>(Program().size());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    bool folderLeft = true;
+  };
+  std::vector<Case> cases;
+  auto withOffset = [&](uint32_t a) {
+    auto b = attached;
+    showattach::PutU32(b, 48, a);
+    return b;
+  };
+  auto withU32 = [&](size_t at, uint32_t v) {
+    auto b = attached;
+    showattach::PutU32(b, at, v);
+    return b;
+  };
+  cases.push_back({"offset at the end", withOffset(size)});
+  cases.push_back({"offset past the end", withOffset(size + 1000)});
+  // Offset 0: the DOS header's own bytes as lengths, which fit, so an
+  // archive that is none is written out, fails to open and is cleaned up.
+  cases.push_back({"plain program without a show", Program(), false});
+  cases.push_back({"engine length past the end", withU32(blockAt + 8, size)});
+  cases.push_back({"archive length past the end",
+                   withU32(blockAt + 12 + showattach::PlaceholderEngine().size(), static_cast<uint32_t>(archive.size() + 1))});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFolder(RunFolder, true);
+    showattach::WriteFileBytes(Exe, c.image);
+    ScrProcess r(Exe, "/s");
+    EXPECT_EQ(r.WaitForWindow(), nullptr);
+    ASSERT_TRUE(r.WaitForExit());
+    EXPECT_EQ(DirectoryExists(RunFolder), c.folderLeft);
+    EXPECT_TRUE(FilesIn(RunFolder).empty());
+  }
+}
+
+TEST_F(ScreenSaverRun, ShowFileChoice) {
+  struct Case {
+    const char* what;
+    std::vector<ZipItem> items;
+    std::set<std::string> files;  // besides the engine and the archive
+  } cases[] = {
+      {"two show files: the first in directory order", {{"b.jpg", Bytes("1")}, {"first.bld", Bytes("2")}, {"second.bld", Bytes("3")}},
+       {"first.bld"}},
+      {"a capitalised extension", {{"SHOW.BLD", Bytes("1")}, {"x.jpg", Bytes("2")}}, {"SHOW.BLD"}},
+      {"no show file: the last entry stands in", {{"a.jpg", Bytes("1")}, {"z.gif", Bytes("2")}}, {"z.gif"}},
+      {"a show file in a folder lands without it", {{"shows/Main.bld", Bytes("1")}}, {"Main.bld"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.items);
+    std::set<std::string> want = c.files;
+    want.insert({"UnzDLL.dll", "QVLBARC.ZIP"});
+    EXPECT_EQ(RunShow(), want);
+  }
+}
+
+TEST_F(ScreenSaverRun, EmptyOrBrokenArchiveEndsAndCleansUp) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> archive;
+  } cases[] = {{"archive without entries", MakeZip({})},
+               {"not an archive", Bytes("garbage that is no zip file at all")},
+               {"truncated archive", [] {
+                  auto z = MakeZip({{"QVLBFSS.bld", Bytes("show")}, {"f.ttf", Bytes("font")}});
+                  z.resize(z.size() - 10);
+                  return z;
+                }()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeRaw(c.archive);
+    ScrProcess r(Exe, "/s");
+    HWND w = r.WaitForWindow();
+    if (w) PressKey(w);  // an empty archive still plays: its show file is ""
+    ASSERT_TRUE(r.WaitForExit());
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder));
+  }
+}
+
+TEST_F(ScreenSaverRun, HostileEntryNamesStayInsideTheFolder) {
+  Make({{"..\\evil.ttf", Bytes("1")},
+        {"C:\\evil.dll", Bytes("2")},
+        {"a/../../evil.bld", Bytes("3")},
+        {"..\\..\\evil.wav", Bytes("4")}});
+  std::string temp = GetTempFolder();
+  for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) DeleteFileA((temp + f).c_str());
+  EXPECT_EQ(RunShow(), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "evil.ttf", "evil.dll", "evil.bld",
+                                              "evil.wav"}));
+  for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) {
+    EXPECT_FALSE(FileExists(temp + f)) << f;
+    EXPECT_FALSE(FileExists("C:\\" + std::string(f))) << f;
+  }
+}
+
+TEST_F(ScreenSaverRun, RefusedEntryNameMeansNoShowButACleanEnd) {
+  Make({{"QVLBFSS.bld", Bytes("show")}, {"C:drive.ttf", Bytes("font")}});
+  ScrProcess r(Exe, "/s");
+  EXPECT_EQ(r.WaitForWindow(), nullptr);
+  ASSERT_TRUE(r.WaitForExit());
+  EXPECT_FALSE(DirectoryExists(RunFolder));
+}
+
+TEST_F(ScreenSaverRun, DotFilesDoNotKeepTheFolderAlive) {
+  Make({{"QVLBFSS.bld", Bytes("show")}, {".hidden.mp3", Bytes("sound")}, {".lib.dll", Bytes("lib")}});
+  EXPECT_EQ(RunShow(), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", ".hidden.mp3", ".lib.dll"}));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include "ZipMaster.h"
+
+#include <windows.h>
+#include <zip.h>
+
+#include <cctype>
+#include <memory>
+
+#include "vcl/SysUtils.h"
+
+namespace vcl {
+
+VCL_IMPLEMENT_CLASS(TZipMaster, TComponent)
+
+static zip_t* Za(void* p) { return static_cast<zip_t*>(p); }
+
+static char FoldChar(char c) {
+  if (c == '\\') return '/';
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool ZipNameMatches(const std::string& Pattern, const std::string& Name) {
+  // Iterative glob with one backtrack point: linear enough for entry names.
+  size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+  while (n < Name.size()) {
+    if (p < Pattern.size() && Pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < Pattern.size() && (Pattern[p] == '?' || FoldChar(Pattern[p]) == FoldChar(Name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < Pattern.size() && Pattern[p] == '*') ++p;
+  return p == Pattern.size();
+}
+
+std::string SafeEntryFileName(const std::string& EntryName) {
+  size_t cut = EntryName.find_last_of("/\\");
+  std::string name = cut == std::string::npos ? EntryName : EntryName.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':') return {};
+  return name;
+}
+
+TZipMaster::TZipMaster(TComponent* AOwner) : TComponent(AOwner) {}
+
+TZipMaster::~TZipMaster() { Close(); }
+
+int TZipMaster::Load_Unz_Dll() {
+  FEngineLoaded = true;
+  return UnzDllVersion;
+}
+
+void TZipMaster::Unload_Unz_Dll() { FEngineLoaded = false; }
+
+void TZipMaster::SetError(int Code, const std::string& Text) {
+  ErrCode = Code;
+  Message = Text;
+}
+
+void TZipMaster::Close() {
+  if (FArchive) zip_discard(Za(FArchive));
+  FArchive = nullptr;
+  FEntries.clear();
+}
+
+void TZipMaster::SetZipFileName(const std::string& Name) {
+  Close();
+  FZipFileName = Name;
+  if (Name.empty()) return;
+  zip_error_t err;
+  zip_error_init(&err);
+  // The ANSI source: our paths are ANSI strings, not UTF-8.
+  zip_source_t* src = zip_source_win32a_create(Name.c_str(), 0, -1, &err);
+  if (!src) {
+    SetError(zeNoArchive, "Unable to open the archive " + Name + ": " + zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return;
+  }
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!za) {
+    zip_source_free(src);
+    int ze = zip_error_code_zip(&err);
+    int code = ze == ZIP_ER_OPEN || ze == ZIP_ER_NOENT || ze == ZIP_ER_READ ? zeNoArchive : zeBadArchive;
+    SetError(code, "Unable to read the archive " + Name + ": " + zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return;
+  }
+  zip_error_fini(&err);
+  FArchive = za;
+  if (!Password.empty()) zip_set_default_password(za, Password.c_str());
+  zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    ZipDirEntry e;
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) == 0) {
+      if (st.valid & ZIP_STAT_NAME) e.FileName = st.name;
+      if (st.valid & ZIP_STAT_SIZE) e.UncompressedSize = st.size;
+      if (st.valid & ZIP_STAT_COMP_SIZE) e.CompressedSize = st.comp_size;
+      if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) e.Encrypted = st.encryption_method != ZIP_EM_NONE;
+    }
+    e.IsFolder = !e.FileName.empty() && (e.FileName.back() == '/' || e.FileName.back() == '\\');
+    FEntries.push_back(e);
+  }
+}
+
+bool TZipMaster::Selected(const ZipDirEntry& e) const {
+  if (FSpecs.Count() == 0 || FSpecs.Strings(0) == "*.*") return true;
+  for (int i = 0; i < FSpecs.Count(); ++i)
+    if (ZipNameMatches(FSpecs.Strings(i), e.FileName)) return true;
+  return false;
+}
+
+void TZipMaster::Progress(TProgressType Kind, const std::string& Name, int64_t Size) {
+  if (OnProgress) OnProgress(this, Kind, Name, Size);
+}
+
+// True when Path, made absolute, names a file directly inside Base: catches
+// device names (which resolve to \\.\) and anything the name checks missed.
+static bool LandsInside(const std::string& Base, const std::string& Path) {
+  char full[MAX_PATH * 2];
+  char* part = nullptr;
+  DWORD n = GetFullPathNameA(Path.c_str(), sizeof full, full, &part);
+  if (n == 0 || n >= sizeof full) return false;
+  char baseFull[MAX_PATH * 2];
+  DWORD b = GetFullPathNameA(Base.c_str(), sizeof baseFull, baseFull, nullptr);
+  if (b == 0 || b >= sizeof baseFull) return false;
+  std::string dir = IncludeTrailingBackslash(baseFull);
+  std::string f = full;
+  return f.size() > dir.size() && SameText(f.substr(0, dir.size()), dir) &&
+         f.find('\\', dir.size()) == std::string::npos;
+}
+
+static std::string SystemErrorText() { return "system error " + IntToStr(GetLastError()); }
+
+static uint64_t FreeSpace(const std::string& Dir) {
+  ULARGE_INTEGER avail;
+  if (!GetDiskFreeSpaceExA(IncludeTrailingBackslash(Dir).c_str(), &avail, nullptr, nullptr)) return UINT64_MAX;
+  return avail.QuadPart;
+}
+
+bool TZipMaster::ExtractEntry(int Index, const std::string& Target) {
+  const ZipDirEntry& e = FEntries[static_cast<size_t>(Index)];
+  zip_file_t* zf = zip_fopen_index(Za(FArchive), static_cast<zip_uint64_t>(Index), 0);
+  if (!zf) {
+    zip_error_t* ze = zip_get_error(Za(FArchive));
+    int code = zip_error_code_zip(ze);
+    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD)
+      SetError(zePassword, "Wrong or missing password for " + e.FileName);
+    else
+      SetError(zeRead, "Unable to read " + e.FileName + ": " + zip_error_strerror(ze));
+    return false;
+  }
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
+
+  DWORD attr = GetFileAttributesA(Target.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(Target.c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  HANDLE h = CreateFileA(Target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    SetError(zeWrite, "Unable to create " + Target + ": " + SystemErrorText());
+    return false;
+  }
+  bool ok = true;
+  uint64_t done = 0;
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    zip_int64_t got = zip_fread(zf, buf.data(), buf.size());
+    if (got < 0) {
+      zip_error_t* ze = zip_file_get_error(zf);
+      int code = zip_error_code_zip(ze);
+      if (code == ZIP_ER_WRONGPASSWD)
+        SetError(zePassword, "Wrong or missing password for " + e.FileName);
+      else
+        SetError(zeRead, "Damaged entry " + e.FileName + ": " + zip_error_strerror(ze));
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    done += static_cast<uint64_t>(got);
+    // The directory's size is what was checked against the cap and the
+    // free space: data beyond it is damage.
+    if (done > e.UncompressedSize) {
+      SetError(zeRead, "Damaged entry " + e.FileName + ": more data than its stated size");
+      ok = false;
+      break;
+    }
+    DWORD written = 0;
+    if (!WriteFile(h, buf.data(), static_cast<DWORD>(got), &written, nullptr) || written != static_cast<DWORD>(got)) {
+      SetError(zeWrite, "Unable to write " + Target + ": " + SystemErrorText());
+      ok = false;
+      break;
+    }
+    Progress(ProgressUpdate, e.FileName, got);
+  }
+  if (ok && done != e.UncompressedSize) {
+    SetError(zeRead, "Damaged entry " + e.FileName + ": shorter than its stated size");
+    ok = false;
+  }
+  CloseHandle(h);
+  if (!ok) DeleteFileA(Target.c_str());
+  return ok;
+}
+
+int TZipMaster::Extract() {
+  SetError(zeNone, "");
+  int written = 0;
+  if (!FArchive) {
+    SetError(zeNoArchive, "No archive is open");
+    FSpecs.Clear();
+    return 0;
+  }
+  std::vector<int> batch;
+  uint64_t total = 0;
+  for (int i = 0; i < Count(); ++i) {
+    const ZipDirEntry& e = FEntries[static_cast<size_t>(i)];
+    if (e.IsFolder || !Selected(e)) continue;
+    batch.push_back(i);
+    total += e.UncompressedSize;
+  }
+  FSpecs.Clear();
+  Progress(TotalFiles2Process, "", static_cast<int64_t>(batch.size()));
+  Progress(TotalSize2Process, "", static_cast<int64_t>(total));
+  std::string base = ExcludeTrailingBackslash(ExtrBaseDir);
+  for (int i : batch) {
+    const ZipDirEntry& e = FEntries[static_cast<size_t>(i)];
+    std::string name = SafeEntryFileName(e.FileName);
+    std::string target = base + "\\" + name;
+    if (name.empty() || !LandsInside(base, target)) {
+      SetError(zeBadName, "Refused entry name " + e.FileName);
+      continue;
+    }
+    if (e.UncompressedSize > MaxEntrySize || e.UncompressedSize > FreeSpace(base)) {
+      SetError(zeTooLarge, "Not enough room for " + e.FileName);
+      continue;
+    }
+    if (!(ExtrOptions & ExtrOverWrite) && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    Progress(NewFile, e.FileName, static_cast<int64_t>(e.UncompressedSize));
+    if (ExtractEntry(i, target)) ++written;
+  }
+  Progress(EndOfBatch, "", 0);
+  return written;
+}
+
+}  // namespace vcl
