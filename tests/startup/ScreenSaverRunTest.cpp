@@ -9,6 +9,7 @@
 #include "player/QVLB_Common.h"
 #include "tests/support/FolderListing.h"
 #include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 
@@ -331,6 +332,45 @@ TEST_F(ScreenSaverRun, RefusedEntryNameMeansNoShowButACleanEnd) {
 TEST_F(ScreenSaverRun, DotFilesDoNotKeepTheFolderAlive) {
   Make({{"QVLBFSS.bld", Bytes("show")}, {".hidden.mp3", Bytes("sound")}, {".lib.dll", Bytes("lib")}});
   EXPECT_EQ(RunShow(), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", ".hidden.mp3", ".lib.dll"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string MakeShowTool() {
+  std::string p = ScreenSaverPath();
+  return p.substr(0, p.size() - std::string("bin\\QVLBss.scr").size()) + "tests\\make_show.exe";
+}
+
+TEST_F(ScreenSaverRun, ShowMadeByMakeShowPlaysAndGoes) {
+  std::string src = Dir + Stem + "_src\\";
+  ASSERT_TRUE(ForceDirectories(ExcludeTrailingBackslash(src)));
+  auto red = showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; });
+  auto blue = showwriter::MakeBitmapFile(48, 64, [](int, int) { return 0xFF0000u; });
+  showattach::WriteFileBytes(src + "red.bmp", red);
+  showattach::WriteFileBytes(src + "blue.bmp", blue);
+  showattach::WriteFileBytes(src + "beep.wav", Bytes("RIFF"));
+  showattach::WriteFileBytes(src + "Face.ttf", Bytes("font"));
+  showattach::WriteFileBytes(src + "show.txt", Bytes("file Face.ttf\n"
+                                                     "slide red.bmp\ncaption Red\ntime 3000\nsound beep.wav\n"
+                                                     "slide blue.bmp\nenter\n"));
+  std::string cmd = "\"" + MakeShowTool() + "\" \"" + src + "show.txt\" \"" + ScreenSaverPath() + "\" \"" + Exe + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ASSERT_EQ(code, 0u);
+
+  std::set<std::string> files = RunShow();
+  for (const char* f : {"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", "Face.ttf", "beep.wav"})
+    EXPECT_TRUE(files.count(f)) << f;
+  DeleteFolder(src, true);
 }
 
 }  // namespace
