@@ -88,6 +88,9 @@ constexpr vcl::TBrushStyle BrushStyleFromByte(uint8_t b) { return EnumFromByte(b
 class TSlide;
 class TSlideShow;
 class TStyleSheet;
+namespace vcl {
+class TZipMaster;
+}
 
 // The two halves of a full path as the model publishes them: the folder part
 // runs up to and including the last backslash or colon. Getters answer lower
@@ -312,6 +315,10 @@ class TSlideShow {
   int AddThumbnail(vcl::TBitmap* Bitmap);
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
+  // The modal full-screen playback (Archive, or nil, extracts files on
+  // demand) and the modal preview (ShowPlay.cpp).
+  void Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved, vcl::TZipMaster* Archive);
+  void Preview();
 
   // Reads a show description file into this show (ShowFileReader.cpp). False
   // for a missing file or an unknown signature, each told to the user; a
