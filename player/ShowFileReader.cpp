@@ -546,16 +546,11 @@ TSlide* TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
         case 0: s.Duration = sdEnterPressed; break;
         case 1: s.Duration = sdForeSoundEnded; break;
         case 2: s.Duration = sdTimeElapsed; break;
-        case 3:
+        case 3:  // the fore sound fades down over the slide's time
+        case 4:  // or up
           s.Duration = sdTimeElapsed;
-          fore.FadeOption = foFadeDown;
-          fore.Volume = 0;
-          fore.FadeTime = s.Additional_Time;
-          break;
-        case 4:
-          s.Duration = sdTimeElapsed;
-          fore.FadeOption = foFadeUp;
-          fore.Volume = 255;
+          fore.FadeOption = storedDuration == 3 ? foFadeDown : foFadeUp;
+          fore.Volume = storedDuration == 3 ? 0 : 255;
           fore.FadeTime = s.Additional_Time;
           break;
         default: break;  // kept as read
