@@ -138,6 +138,9 @@ class TBackground {
 
   // Copies the five published items; FSlide stays.
   void Assign(const TBackground* Source);
+  // Colour, hatch and texture over a Width x Height area of Canvas (in the
+  // renderer's module).
+  void Paint(vcl::TCanvas* Canvas, int Width, int Height) const;
 
   vcl::TColor Color = 0;
   vcl::TBrushStyle Brush_Style = vcl::bsClear;
