@@ -39,6 +39,10 @@ void SizeWithFallback(TBitmap* b, int w, int h) {
   }
 }
 
+// The rotation hands over a new bitmap, as a raw or an owning pointer.
+std::unique_ptr<TBitmap> Owned(TBitmap* b) { return std::unique_ptr<TBitmap>(b); }
+std::unique_ptr<TBitmap> Owned(std::unique_ptr<TBitmap> b) { return b; }
+
 bool TargetSizeFits(int w, int h, int bits) {
   return w > 0 && h > 0 && static_cast<int64_t>(DibRowBytes(w, std::max(bits, 24))) * h <= MaxBitmapBytes;
 }
@@ -59,9 +63,16 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
       // comes from a damaged file: no picture rather than a garbage one.
       if (TargetSizeFits(tw, th, 32)) {
         result = std::make_unique<TBitmap>();
-        SizeWithFallback(result.get(), picture.Width(), picture.Height());
-        result->SetTransparent(picture.Graphic()->Transparent());
-        result->Canvas()->Draw(0, 0, picture.Graphic());
+        auto* decoded = dynamic_cast<TBitmap*>(picture.Graphic());
+        if (decoded && decoded->PixelFormat() == pf24bit && !decoded->Transparent()) {
+          // Drawing it into a new 24-bit bitmap would copy it pixel for
+          // pixel: take the decoded bitmap over instead.
+          result->SetHandle(decoded->ReleaseHandle());
+        } else {
+          SizeWithFallback(result.get(), picture.Width(), picture.Height());
+          result->SetTransparent(picture.Graphic()->Transparent());
+          result->Canvas()->Draw(0, 0, picture.Graphic());
+        }
         picture.SetGraphic(nullptr);
         if (result->Width() != tw || result->Height() != th) {
           auto scaled = std::make_unique<TBitmap>();
@@ -72,7 +83,7 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
     }
   }
   if (result && !IsVideoSlide(Slide)) {
-    if (TBitmap* rotated = RotateSlidePicture(Slide, result.get())) result.reset(rotated);
+    if (std::unique_ptr<TBitmap> rotated = Owned(RotateSlidePicture(Slide, result.get()))) result = std::move(rotated);
   }
   if (!result || result->Empty()) {
     Slide->FTransitionOnPicture = false;
