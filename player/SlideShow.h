@@ -88,6 +88,9 @@ constexpr vcl::TBrushStyle BrushStyleFromByte(uint8_t b) { return EnumFromByte(b
 class TSlide;
 class TSlideShow;
 class TStyleSheet;
+namespace vcl {
+class TZipMaster;
+}
 
 // The two halves of a full path as the model publishes them: the folder part
 // runs up to and including the last backslash or colon. Getters answer lower
@@ -109,6 +112,9 @@ class TSlideCaption {
   // Assign, then take from the style sheet's caption the items this caption's
   // own options name.
   void ApplyStyleSheet(const TSlideCaption* Source, const TStyleSheet* StyleSheet);
+  // One caption record of the show file; Slide (or nil) lends its options to
+  // files that store none per caption.
+  void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags, TSlide* Slide);
 
   vcl::TStringList FLines;
   vcl::TFont FFont;
@@ -138,6 +144,10 @@ class TBackground {
 
   // Copies the five published items; FSlide stays.
   void Assign(const TBackground* Source);
+  void LoadFromStream(vcl::TStream& Stream);
+  // Colour, hatch and texture over a Width x Height area of Canvas (in the
+  // renderer's module).
+  void Paint(vcl::TCanvas* Canvas, int Width, int Height) const;
 
   vcl::TColor Color = 0;
   vcl::TBrushStyle Brush_Style = vcl::bsClear;
@@ -154,6 +164,7 @@ class TSlideSound {
 
   // FSoundKind stays.
   void Assign(const TSlideSound* Source);
+  void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::string FilePathPart() const { return FilePathPartOf(FFileName); }
   std::string FileNamePart() const { return FileNamePartOf(FFileName); }
@@ -177,6 +188,7 @@ class TSchedule {
   TSchedule();
 
   void Assign(const TSchedule* Source);
+  void LoadFromStream(vcl::TStream& Stream);
   // Reads the clock through vcl::Now(). The daily window may run over
   // midnight; both of its ends and both date bounds count as inside.
   bool IsActiveNow() const;
@@ -203,6 +215,9 @@ class TStyleSheet {
  public:
   TStyleSheet();
   virtual ~TStyleSheet() = default;
+
+  // The style-sheet block of the show file.
+  void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::unique_ptr<TBackground> FBackground;
   std::unique_ptr<TSlideCaption> FCaption;
@@ -303,6 +318,19 @@ class TSlideShow {
   int AddThumbnail(vcl::TBitmap* Bitmap);
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
+  // The modal full-screen playback (Archive, or nil, extracts files on
+  // demand) and the modal preview (ShowPlay.cpp).
+  void Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved, vcl::TZipMaster* Archive);
+  void Preview();
+
+  // Reads a show description file into this show (ShowFileReader.cpp). False
+  // for a missing file or an unknown signature, each told to the user; a
+  // damaged file raises EReadError with the slides read so far kept.
+  bool LoadFromFile(const std::string& FileName);
+  // One slide record, field by field or of the old fixed layout; the new
+  // slide belongs to this show but is not in its list yet.
+  TSlide* ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
+  TSlide* ReadSlideRecord(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::string FilePathPart() const { return FilePathPartOf(FFileName); }
   std::string FileNamePart() const { return FileNamePartOf(FFileName); }
