@@ -72,7 +72,7 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
     }
   }
   if (result && !IsVideoSlide(Slide)) {
-    if (TBitmap* rotated = RotateSlidePicture(Slide, result.get())) result.reset(rotated);
+    if (auto rotated = RotateSlidePicture(Slide, result.get())) result = std::move(rotated);
   }
   if (!result || result->Empty()) {
     Slide->FTransitionOnPicture = false;
