@@ -20,10 +20,7 @@ const char* OutcomeName(Outcome o) {
 // A slide record with every kind of field and no thumbnail; its trailing
 // fixed fields are set away from their defaults.
 WShow TwoSlides(ShowVersion v) {
-  WShow show;
-  show.Version = v;
-  show.DesignX = 800;
-  show.DesignY = 600;
+  WShow show = showsamples::OneSlide(v);
   show.Slides.resize(2);
   show.Slides[0].PicName = "a.jpg";
   WSlide& s = show.Slides[1];

@@ -149,4 +149,13 @@ WShow OldShow(ShowVersion v) {
   return show;
 }
 
+WShow OneSlide(ShowVersion v) {
+  WShow show;
+  show.Version = v;
+  show.DesignX = 800;
+  show.DesignY = 600;
+  show.Slides.resize(1);
+  return show;
+}
+
 }  // namespace showsamples

@@ -6,6 +6,8 @@
 namespace showsamples {
 
 std::vector<uint8_t> SmallBitmap(int w, int h, uint32_t color);
+// An 800 x 600 show of the version with one all-default slide.
+showwriter::WShow OneSlide(showwriter::ShowVersion v);
 // Field-by-field versions: a rich slide and an all-default one.
 showwriter::WShow RichShow(showwriter::ShowVersion v);
 // Old-record versions: a slide with caption and thumbnail and a bare one.
