@@ -8,6 +8,7 @@
 #include "player/QVLB_Common.h"
 #include "player/Sound.h"
 #include "player/Ssetup.h"
+#include "player/TransitionUnit.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
@@ -52,7 +53,8 @@ static void Finalize() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   uint16_t savedCW = Get8087CW();
   Set8087CW(Default8087CW);
-  Randomize();
+  // Finds the default transition and seeds the generator from the clock.
+  InitTransitionUnit();
   ShowWindow(Application->Handle(), SW_HIDE);
 
   Argument1 = UpperCase(ParamStr(1));
