@@ -55,9 +55,9 @@ static void Finalize() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   uint16_t savedCW = Get8087CW();
   Set8087CW(Default8087CW);
-  Randomize();
-  // Process-wide state, in a known order: the transition table's default,
-  // then the engine's display, processor and class registrations.
+  // Process-wide state, in a known order: the transition table's default
+  // (which seeds the generator from the clock), then the engine's display,
+  // processor and class registrations.
   InitTransitionUnit();
   InitTransitionEngine();
   ShowWindow(Application->Handle(), SW_HIDE);

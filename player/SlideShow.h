@@ -112,6 +112,9 @@ class TSlideCaption {
   // Assign, then take from the style sheet's caption the items this caption's
   // own options name.
   void ApplyStyleSheet(const TSlideCaption* Source, const TStyleSheet* StyleSheet);
+  // One caption record of the show file; Slide (or nil) lends its options to
+  // files that store none per caption.
+  void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags, TSlide* Slide);
 
   vcl::TStringList FLines;
   vcl::TFont FFont;
@@ -141,6 +144,10 @@ class TBackground {
 
   // Copies the five published items; FSlide stays.
   void Assign(const TBackground* Source);
+  void LoadFromStream(vcl::TStream& Stream);
+  // Colour, hatch and texture over a Width x Height area of Canvas (in the
+  // renderer's module).
+  void Paint(vcl::TCanvas* Canvas, int Width, int Height) const;
 
   vcl::TColor Color = 0;
   vcl::TBrushStyle Brush_Style = vcl::bsClear;
@@ -157,6 +164,7 @@ class TSlideSound {
 
   // FSoundKind stays.
   void Assign(const TSlideSound* Source);
+  void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::string FilePathPart() const { return FilePathPartOf(FFileName); }
   std::string FileNamePart() const { return FileNamePartOf(FFileName); }
@@ -180,6 +188,7 @@ class TSchedule {
   TSchedule();
 
   void Assign(const TSchedule* Source);
+  void LoadFromStream(vcl::TStream& Stream);
   // Reads the clock through vcl::Now(). The daily window may run over
   // midnight; both of its ends and both date bounds count as inside.
   bool IsActiveNow() const;
@@ -206,6 +215,9 @@ class TStyleSheet {
  public:
   TStyleSheet();
   virtual ~TStyleSheet() = default;
+
+  // The style-sheet block of the show file.
+  void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::unique_ptr<TBackground> FBackground;
   std::unique_ptr<TSlideCaption> FCaption;
@@ -311,6 +323,15 @@ class TSlideShow {
   void Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved, vcl::TZipMaster* Archive);
   void Preview();
 
+  // Reads a show description file into this show (ShowFileReader.cpp). False
+  // for a missing file or an unknown signature, each told to the user; a
+  // damaged file raises EReadError with the slides read so far kept.
+  bool LoadFromFile(const std::string& FileName);
+  // One slide record, field by field or of the old fixed layout; the new
+  // slide belongs to this show but is not in its list yet.
+  TSlide* ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
+  TSlide* ReadSlideRecord(vcl::TStream& Stream, uint16_t FormatFlags);
+
   std::string FilePathPart() const { return FilePathPartOf(FFileName); }
   std::string FileNamePart() const { return FileNamePartOf(FFileName); }
   void SetFilePathPart(const std::string& V) { FFileName = WithFilePathPart(FFileName, V); }
@@ -338,8 +359,8 @@ class TSlideShow {
 extern int ShowCounter;
 
 // A rotated 24-bit copy of Picture by the slide's Rotation; nil for r0 or on
-// any failure.
-vcl::TBitmap* RotateSlidePicture(const TSlide* Slide, vcl::TBitmap* Picture);
+// any failure (the caller then uses the picture unrotated).
+std::unique_ptr<vcl::TBitmap> RotateSlidePicture(const TSlide* Slide, const vcl::TGraphic* Picture);
 
 // Copies the slide's thumbnail into Bitmap, sized to the show's thumbnail
 // edge. Errors are ignored; Bitmap then keeps what it holds.
