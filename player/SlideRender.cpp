@@ -39,10 +39,6 @@ void SizeWithFallback(TBitmap* b, int w, int h) {
   }
 }
 
-// The rotation hands over a new bitmap, as a raw or an owning pointer.
-std::unique_ptr<TBitmap> Owned(TBitmap* b) { return std::unique_ptr<TBitmap>(b); }
-std::unique_ptr<TBitmap> Owned(std::unique_ptr<TBitmap> b) { return b; }
-
 bool TargetSizeFits(int w, int h, int bits) {
   return w > 0 && h > 0 && static_cast<int64_t>(DibRowBytes(w, std::max(bits, 24))) * h <= MaxBitmapBytes;
 }
@@ -83,7 +79,7 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
     }
   }
   if (result && !IsVideoSlide(Slide)) {
-    if (std::unique_ptr<TBitmap> rotated = Owned(RotateSlidePicture(Slide, result.get()))) result = std::move(rotated);
+    if (auto rotated = RotateSlidePicture(Slide, result.get())) result = std::move(rotated);
   }
   if (!result || result->Empty()) {
     Slide->FTransitionOnPicture = false;
