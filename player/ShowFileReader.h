@@ -91,3 +91,14 @@ class TBufferedReadStream : public vcl::TStream {
   int64_t FBufStart = 0;  // file offset of FBuf[0]
   std::vector<uint8_t> FBuf;
 };
+
+// The reader's unit variables: the folder of the show file being loaded
+// (with its trailing backslash) and header byte 42 of the last file loaded.
+extern std::string ShowFolder;
+extern bool RelativePaths;
+
+// How a missing file or an unknown signature is told to the user; tests set
+// a handler to see the message instead of a modal box.
+enum class TShowFileMessage { MissingFile, NotAShow };
+using TShowFileMessageHandler = void (*)(TShowFileMessage Kind, const std::string& Text, const std::string& Caption);
+void SetShowFileMessageHandler(TShowFileMessageHandler Handler);  // nullptr: message boxes

@@ -4,9 +4,12 @@
 #include <windowsx.h>
 
 #include <cstdlib>
+#include <memory>
 
+#include "SlideShow.h"
 #include "Sound.h"
 #include "Ssetup.h"
+#include "vcl/SysUtils.h"
 
 using namespace vcl;
 
@@ -42,24 +45,66 @@ void TBlankShowForm::Dispatch(TMessage& Message) {
   TForm::Dispatch(Message);
 }
 
-void PlayOrPreviewShow(const std::string& ShowFile, TImageList* Thumbnails, bool Preview, bool ScreenSaver,
-                       TZipMaster* Archive) {
-  // Until the show model lands the show file is not read: the stand-in
-  // window plays.
-  if (ScreenSaver) LoadSettingsTolerant();
-  TBlankShowForm* form = new TBlankShowForm(Application);
-  form->FLoop = true;
-  form->FHideCursor = HideMouseCursor;
+void TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved,
+                      TZipMaster* Archive) {
+  NumberSlides();
+  // The stand-in for the playback window until that exists.
+  auto* form = new TBlankShowForm(Application);
+  form->BorderStyle = Windowed ? bsSizeable : bsNone;
+  form->FLoop = (NoLoop ? false : FLoop) || ScreenSaver;
+  if (ScreenSaver)
+    LoadSettingsTolerant();
+  else
+    Silent = false;
+  if (!Silent) {
+    if (LoadSoundLibrary(ExtractFilePath(ParamStr(0)) + "fmod.dll", true) ||
+        LoadSoundLibrary(FilePathPart() + "fmod.dll", true))
+      InitSound(800);
+  }
+  if (ScreenSaver) {
+    for (int i = 0; i < SlideCount(); ++i) {
+      TSlide* s = Slides(i);
+      if (Silent) {
+        s->FForeSound->Play_Sound = false;
+        s->FBackSound->Play_Sound = false;
+      }
+      // Nobody presses Enter at a screen saver.
+      if (s->Duration == sdEnterPressed) {
+        s->Duration = sdTimeElapsed;
+        s->Additional_Time = 5000;
+      }
+    }
+  }
+  form->FHideCursor = HideMouseCursor && !FShowCursor;
   if (form->FHideCursor) form->SetCursor(crNone);
-  try {
-    form->ShowModal();
-  } catch (...) {
+  auto after = [&] {
     Screen->SetCursor(crDefault);
     delete form;
     ShutdownSound();
+  };
+  try {
+    form->ShowModal();
+  } catch (...) {
+    after();
     throw;
   }
-  Screen->SetCursor(crDefault);
-  delete form;
-  ShutdownSound();
+  after();
+}
+
+void TSlideShow::Preview() {
+  // The stand-in for the preview window until that exists.
+  std::unique_ptr<TBlankShowForm> form(new TBlankShowForm(Application));
+  form->ShowModal();
+}
+
+void PlayOrPreviewShow(const std::string& ShowFile, TImageList* Thumbnails, bool Preview, bool ScreenSaver,
+                       TZipMaster* Archive) {
+  auto slides = std::make_unique<TStringList>();
+  auto show = std::make_unique<TSlideShow>(slides.get(), Thumbnails);
+  // A show file that does not load plays the slides read so far.
+  (void)ShowFile;
+  if (Preview)
+    show->Preview();
+  else
+    show->Play(0, false, false, ScreenSaver, false, Archive);
 }

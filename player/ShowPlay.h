@@ -28,5 +28,7 @@ class TBlankShowForm : public vcl::TForm {
 
 // Loads ShowFile into a new show and plays it full screen or as a preview;
 // the show is freed also when that raises, and the error passes on.
+// Play takes the ScreenSaver flag; the extraction window's other arguments
+// are fixed (start at 0, loop, full screen).
 void PlayOrPreviewShow(const std::string& ShowFile, vcl::TImageList* Thumbnails, bool Preview, bool ScreenSaver,
                        vcl::TZipMaster* Archive);

@@ -25,8 +25,12 @@ TOutput::~TOutput() {
 bool TOutput::StartThread() {
   FStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!FStopEvent) return false;
-  FThread = CreateThread(nullptr, 0, &TOutput::ThreadProc, this, 0, nullptr);
-  return FThread != nullptr;
+  FThread = CreateThread(nullptr, 0, &TOutput::ThreadProc, this, CREATE_SUSPENDED, nullptr);
+  if (!FThread) return false;
+  // The mix must keep up while a transition busy-waits on the GUI thread.
+  SetThreadPriority(FThread, THREAD_PRIORITY_HIGHEST);
+  ResumeThread(FThread);
+  return true;
 }
 
 DWORD WINAPI TOutput::ThreadProc(LPVOID Self) {

@@ -9,6 +9,7 @@
 #include "player/QVLB_Common.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 
@@ -43,7 +44,7 @@ TEST(ExtractAndPlay, FontsOfTheShowAreRegisteredDuringItOnly) {
   std::string program = dir + "show.scr";
   showattach::WriteFileBytes(
       program, showattach::Attach(showattach::ReadFileBytes(ParamStr(0)), showattach::PlaceholderEngine(),
-                                  zipbuilder::MakeZip({{"QVLBFSS.bld", Bytes("show")},
+                                  zipbuilder::MakeZip({{"QVLBFSS.bld", showwriter::WriteShow(showwriter::WShow{})},
                                                        {"Unique.ttf", showattach::ReadFileBytes(font)}})));
   std::string folder = GetTempFolder() + KeyNameFromExe(ParamStr(0)) + "~s";
   ASSERT_FALSE(FontFamilyExists(UniqueFontFamily));

@@ -9,6 +9,7 @@
 #include "player/QVLB_Common.h"
 #include "tests/support/FolderListing.h"
 #include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 
@@ -86,8 +87,29 @@ class ScrProcess {
 
 void PressKey(HWND w) { PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0); }
 
+bool IsMessageBox(HWND w) {
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  return std::string(cls) == "#32770";
+}
+
+// Waits for the show's window, answering message boxes on the way (the
+// show reader reports a file it cannot read) and counting them.
+HWND WaitForShow(ScrProcess& r, int& boxes) {
+  for (;;) {
+    HWND w = r.WaitForWindow();
+    if (!w || !IsMessageBox(w)) return w;
+    ++boxes;
+    PostMessageA(w, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 100 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(50);
+  }
+}
+
+// An empty show of the current format.
+std::vector<uint8_t> ValidShow() { return showwriter::WriteShow(showwriter::WShow{}); }
+
 std::vector<ZipItem> TypicalShow() {
-  return {{"QVLBFSS.bld", Bytes("not read by these tests")},
+  return {{"QVLBFSS.bld", ValidShow()},
           {"fmod.dll", Bytes("library")},
           {"Font.ttf", Bytes("font")},
           {"song.mp3", Bytes("mp3")},
@@ -121,11 +143,17 @@ class ScreenSaverRun : public ::testing::Test {
     showattach::WriteFileBytes(Exe, showattach::Attach(Program(), showattach::PlaceholderEngine(), archive));
   }
   // Starts a full-screen run and answers the folder's files once the show is
-  // on screen; ends the show and checks that the folder goes.
-  std::set<std::string> RunShow(const std::string& args = "/s") {
-    ScrProcess r(Exe, args);
+  // on screen; ends the show and checks that the folder goes. Message boxes
+  // on the way are expected only when a count is asked for.
+  std::set<std::string> RunShow(int* messageBoxes = nullptr) {
+    ScrProcess r(Exe, "/s");
     EXPECT_TRUE(r.Started);
-    HWND w = r.WaitForWindow();
+    int boxes = 0;
+    HWND w = WaitForShow(r, boxes);
+    if (messageBoxes)
+      *messageBoxes = boxes;
+    else
+      EXPECT_EQ(boxes, 0);
     EXPECT_NE(w, nullptr) << "no show window";
     std::set<std::string> files = FilesIn(RunFolder);
     if (w) PressKey(w);
@@ -266,19 +294,22 @@ TEST_F(ScreenSaverRun, ShowFileChoice) {
     const char* what;
     std::vector<ZipItem> items;
     std::set<std::string> files;  // besides the engine and the archive
+    bool unreadable;              // the reader may say so in a message box
   } cases[] = {
-      {"two show files: the first in directory order", {{"b.jpg", Bytes("1")}, {"first.bld", Bytes("2")}, {"second.bld", Bytes("3")}},
-       {"first.bld"}},
-      {"a capitalised extension", {{"SHOW.BLD", Bytes("1")}, {"x.jpg", Bytes("2")}}, {"SHOW.BLD"}},
-      {"no show file: the last entry stands in", {{"a.jpg", Bytes("1")}, {"z.gif", Bytes("2")}}, {"z.gif"}},
-      {"a show file in a folder lands without it", {{"shows/Main.bld", Bytes("1")}}, {"Main.bld"}},
+      {"two show files: the first in directory order",
+       {{"b.jpg", Bytes("1")}, {"first.bld", ValidShow()}, {"second.bld", Bytes("not a show")}},
+       {"first.bld"}, false},
+      {"a capitalised extension", {{"SHOW.BLD", ValidShow()}, {"x.jpg", Bytes("2")}}, {"SHOW.BLD"}, false},
+      {"no show file: the last entry stands in", {{"a.jpg", Bytes("1")}, {"z.gif", Bytes("2")}}, {"z.gif"}, true},
+      {"a show file in a folder lands without it", {{"shows/Main.bld", ValidShow()}}, {"Main.bld"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Make(c.items);
     std::set<std::string> want = c.files;
     want.insert({"UnzDLL.dll", "QVLBARC.ZIP"});
-    EXPECT_EQ(RunShow(), want);
+    int boxes = 0;
+    EXPECT_EQ(RunShow(c.unreadable ? &boxes : nullptr), want);
   }
 }
 
@@ -297,7 +328,8 @@ TEST_F(ScreenSaverRun, EmptyOrBrokenArchiveEndsAndCleansUp) {
     SCOPED_TRACE(c.what);
     MakeRaw(c.archive);
     ScrProcess r(Exe, "/s");
-    HWND w = r.WaitForWindow();
+    int boxes = 0;
+    HWND w = WaitForShow(r, boxes);
     if (w) PressKey(w);  // an empty archive still plays: its show file is ""
     ASSERT_TRUE(r.WaitForExit());
     EXPECT_EQ(r.ExitCode(), 0u);
@@ -308,7 +340,7 @@ TEST_F(ScreenSaverRun, EmptyOrBrokenArchiveEndsAndCleansUp) {
 TEST_F(ScreenSaverRun, HostileEntryNamesStayInsideTheFolder) {
   Make({{"..\\evil.ttf", Bytes("1")},
         {"C:\\evil.dll", Bytes("2")},
-        {"a/../../evil.bld", Bytes("3")},
+        {"a/../../evil.bld", ValidShow()},
         {"..\\..\\evil.wav", Bytes("4")}});
   std::string temp = GetTempFolder();
   for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) DeleteFileA((temp + f).c_str());
@@ -321,7 +353,7 @@ TEST_F(ScreenSaverRun, HostileEntryNamesStayInsideTheFolder) {
 }
 
 TEST_F(ScreenSaverRun, RefusedEntryNameMeansNoShowButACleanEnd) {
-  Make({{"QVLBFSS.bld", Bytes("show")}, {"C:drive.ttf", Bytes("font")}});
+  Make({{"QVLBFSS.bld", ValidShow()}, {"C:drive.ttf", Bytes("font")}});
   ScrProcess r(Exe, "/s");
   EXPECT_EQ(r.WaitForWindow(), nullptr);
   ASSERT_TRUE(r.WaitForExit());
@@ -329,8 +361,47 @@ TEST_F(ScreenSaverRun, RefusedEntryNameMeansNoShowButACleanEnd) {
 }
 
 TEST_F(ScreenSaverRun, DotFilesDoNotKeepTheFolderAlive) {
-  Make({{"QVLBFSS.bld", Bytes("show")}, {".hidden.mp3", Bytes("sound")}, {".lib.dll", Bytes("lib")}});
+  Make({{"QVLBFSS.bld", ValidShow()}, {".hidden.mp3", Bytes("sound")}, {".lib.dll", Bytes("lib")}});
   EXPECT_EQ(RunShow(), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", ".hidden.mp3", ".lib.dll"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string MakeShowTool() {
+  std::string p = ScreenSaverPath();
+  return p.substr(0, p.size() - std::string("bin\\QVLBss.scr").size()) + "tests\\make_show.exe";
+}
+
+TEST_F(ScreenSaverRun, ShowMadeByMakeShowPlaysAndGoes) {
+  std::string src = Dir + Stem + "_src\\";
+  ASSERT_TRUE(ForceDirectories(ExcludeTrailingBackslash(src)));
+  auto red = showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; });
+  auto blue = showwriter::MakeBitmapFile(48, 64, [](int, int) { return 0xFF0000u; });
+  showattach::WriteFileBytes(src + "red.bmp", red);
+  showattach::WriteFileBytes(src + "blue.bmp", blue);
+  showattach::WriteFileBytes(src + "beep.wav", Bytes("RIFF"));
+  showattach::WriteFileBytes(src + "Face.ttf", Bytes("font"));
+  showattach::WriteFileBytes(src + "show.txt", Bytes("file Face.ttf\n"
+                                                     "slide red.bmp\ncaption Red\ntime 3000\nsound beep.wav\n"
+                                                     "slide blue.bmp\nenter\n"));
+  std::string cmd = "\"" + MakeShowTool() + "\" \"" + src + "show.txt\" \"" + ScreenSaverPath() + "\" \"" + Exe + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ASSERT_EQ(code, 0u);
+
+  std::set<std::string> files = RunShow();
+  for (const char* f : {"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", "Face.ttf", "beep.wav"})
+    EXPECT_TRUE(files.count(f)) << f;
+  DeleteFolder(src, true);
 }
 
 }  // namespace

@@ -1,0 +1,329 @@
+// The effect framework on real windows: preparing over a control, the
+// one- and two-pass runs, and the frames path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effects/TransEff.h"
+#include "effects/teRender.h"
+#include "tests/engine/Stage.h"
+#include "tests/engine/StepRecorder.h"
+
+using namespace vcl;
+using namespace enginetest;
+using testpics::PixelAt;
+
+namespace {
+
+// Events in the order they fire.
+struct EventLog {
+  std::vector<std::string> Names;
+  void Attach(TTransitionEffect& e) {
+    e.OnBeforeTransition = [this](TObject*) { Names.push_back("before"); };
+    e.OnStartTransition = [this](TObject*) { Names.push_back("start"); };
+    e.OnEndTransition = [this](TObject*) { Names.push_back("end"); };
+    e.OnAfterTransition = [this](TObject*) { Names.push_back("after"); };
+  }
+};
+
+using Names = std::vector<std::string>;
+
+// Every pixel of Frame: OldFull outside Area, Inside(x, y) within it.
+template <class F>
+std::string CheckFrame(TBitmap* Frame, TBitmap* OldFull, const TRect& Area, F Inside) {
+  for (int y = 0; y < Frame->Height(); ++y)
+    for (int x = 0; x < Frame->Width(); ++x) {
+      bool in = x >= Area.Left && x < Area.Right && y >= Area.Top && y < Area.Bottom;
+      TColor want = in ? Inside(x, y) : PixelAt(OldFull, x, y);
+      TColor got = PixelAt(Frame, x, y);
+      if (got != want) return std::to_string(x) + "," + std::to_string(y) + ": got " + std::to_string(got) +
+                              " want " + std::to_string(want);
+    }
+  return {};
+}
+
+}  // namespace
+
+TEST(Framework, PrepareOnAnImagePlacesTheWindowAtItsOffset) {
+  Stage s;
+  TFlickerFreeTransition e;
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(2, 3, 22, 13)));
+  EXPECT_TRUE(e.Prepared());
+  EXPECT_TRUE(TransitionInProgress);
+  TTERenderWindow* rw = e.RenderWindow();
+  ASSERT_NE(rw, nullptr);
+  EXPECT_EQ(rw->Parent(), s.Form.get());
+  EXPECT_EQ(rw->BoundsRect(), Rect(12, 11, 32, 21));
+  EXPECT_TRUE(IsWindowVisible(rw->Handle()));
+  EXPECT_EQ(e.Control(), s.Form.get());
+  EXPECT_EQ(e.TargetRect(), Rect(2, 3, 22, 13));
+  EXPECT_EQ(e.ControlRect(), Rect(12, 11, 32, 21));
+  EXPECT_EQ(e.ScreenRect(), Rect(112, 111, 132, 121));
+  EXPECT_EQ(e.OldPicture(), nullptr);  // the cut never takes one
+  e.UnPrepare();
+  EXPECT_FALSE(TransitionInProgress);
+  EXPECT_EQ(RenderWindowsOn(s.Wnd()), 0);
+}
+
+TEST(Framework, InvisibleChainAnswersFalseUntilShown) {
+  Stage s;
+  s.Form->Hide();
+  Pump();
+  TFlickerFreeTransition e;
+  EXPECT_FALSE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  EXPECT_FALSE(TransitionInProgress);
+  EXPECT_EQ(RenderWindowsOn(s.Wnd()), 0);
+  s.Form->Show();
+  Pump();
+  EXPECT_TRUE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+}
+
+TEST(Framework, OnlyOneEffectIsPreparedAtATime) {
+  Stage s;
+  TFlickerFreeTransition a, b;
+  ASSERT_TRUE(a.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  EXPECT_FALSE(b.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  EXPECT_FALSE(b.Prepared());
+  EXPECT_EQ(RenderWindowsOn(s.Wnd()), 1);
+  a.UnPrepare();
+  EXPECT_TRUE(b.Prepare(s.Image, Rect(0, 0, 10, 10)));
+}
+
+TEST(Framework, PreparingTwiceLeavesOneWindowAndOnePicture) {
+  Stage s;
+  StepRecorder e;
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 20, 10)));
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(5, 5, 25, 15)));
+  EXPECT_EQ(RenderWindowsOn(s.Wnd()), 1);
+  ASSERT_NE(e.OldPicture(), nullptr);
+  EXPECT_EQ(e.OldPicture()->Width(), 20);
+  // Grabbed from the screen: the image's coded pixels at (5, 5).
+  EXPECT_EQ(PixelAt(e.OldPicture(), 0, 0), testpics::CodedColor(5, 5, 1));
+  EXPECT_EQ(PixelAt(e.OldPicture(), 19, 9), testpics::CodedColor(24, 14, 1));
+}
+
+TEST(Framework, ClipChildrenStyleIsPutBack) {
+  Stage s;
+  HWND w = s.Wnd();
+  SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) & ~WS_CLIPCHILDREN);
+  TFlickerFreeTransition e;
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_CLIPCHILDREN);
+  e.Execute();
+  EXPECT_FALSE(GetWindowLongA(w, GWL_STYLE) & WS_CLIPCHILDREN);
+  SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | WS_CLIPCHILDREN);
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  e.UnPrepare();
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_CLIPCHILDREN);
+}
+
+TEST(Framework, ExecuteWithoutPrepareFiresOnlyTheOuterEvents) {
+  TFlickerFreeTransition e;
+  EventLog log;
+  log.Attach(e);
+  e.Execute();
+  EXPECT_EQ(log.Names, (Names{"before", "after"}));
+  e.SetEnabled(false);  // cannot execute at all
+  log.Names.clear();
+  e.Execute();
+  EXPECT_EQ(log.Names, (Names{"before", "after"}));
+}
+
+TEST(Framework, CutOnScreenLeavesTheNewPicture) {
+  Stage s;
+  TFlickerFreeTransition e;
+  EventLog log;
+  log.Attach(e);
+  e.Milliseconds = 5000;  // no influence on a cut
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 40, 30)));
+  auto next = testpics::Coded(40, 30, 2);
+  s.Image->Picture()->SetGraphic(next.get());
+  e.Execute();
+  EXPECT_EQ(log.Names, (Names{"before", "start", "end", "after"}));
+  EXPECT_FALSE(e.Prepared());
+  EXPECT_EQ(RenderWindowsOn(s.Wnd()), 0);
+  EXPECT_EQ(s.Form->HelpContext, 0);  // the refresh code is gone again
+  Pump();
+  std::unique_ptr<TBitmap> shown(CaptureScreenRect(Rect(110, 108, 150, 138), pf32bit));
+  EXPECT_EQ(testpics::FirstDifference(shown.get(), next.get()), "");
+}
+
+TEST(Framework, CutFrameIsTheOldPictureWithTheNewAtTheTarget) {
+  Stage s;
+  TFlickerFreeTransition e;
+  EventLog log;
+  log.Attach(e);
+  const TRect area = Rect(4, 4, 20, 16);
+  ASSERT_TRUE(e.Prepare(s.Image, area));
+  auto oldFull = testpics::Solid(40, 30, clRed);
+  auto newFull = testpics::Coded(40, 30, 7);
+  testpics::FrameRecorder rec;
+  EXPECT_EQ(e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25), 1);
+  ASSERT_EQ(rec.Frames.size(), 1u);
+  EXPECT_EQ(CheckFrame(rec.Frames[0].get(), oldFull.get(), area,
+                       [](int x, int y) { return testpics::CodedColor(x, y, 7); }),
+            "");
+  EXPECT_EQ(log.Names, (Names{"before", "start", "end", "after"}));
+  EXPECT_FALSE(e.Prepared());
+}
+
+TEST(Framework, TwoPassesPassThroughTheSolidColour) {
+  struct Case {
+    TColor Solid, Expected;
+  } cases[] = {{clLime, clLime}, {clNone, clBlue}};  // clNone: the form's colour
+  for (const Case& c : cases) {
+    Stage s;
+    TFlickerFreeTransition e;
+    e.PassSetting = teTwoPasses;
+    e.Pass2Options()->SolidColor = c.Solid;
+    const TRect area = Rect(0, 0, 12, 10);
+    ASSERT_TRUE(e.Prepare(s.Image, area));
+    auto oldFull = testpics::Solid(40, 30, clRed);
+    auto newFull = testpics::Coded(40, 30, 3);
+    testpics::FrameRecorder rec;
+    EXPECT_EQ(e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25), 2);
+    ASSERT_EQ(rec.Frames.size(), 2u);
+    EXPECT_EQ(CheckFrame(rec.Frames[0].get(), oldFull.get(), area, [&](int, int) { return c.Expected; }), "");
+    EXPECT_EQ(CheckFrame(rec.Frames[1].get(), oldFull.get(), area,
+                         [](int x, int y) { return testpics::CodedColor(x, y, 3); }),
+              "");
+  }
+}
+
+TEST(Framework, PaletteDependentRunsOnePassOnHighColour) {
+  Stage s;
+  TFlickerFreeTransition e;
+  e.PassSetting = tePaletteDependent;
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 8, 8)));
+  auto oldFull = testpics::Solid(40, 30, clRed);
+  auto newFull = testpics::Coded(40, 30, 3);
+  EXPECT_EQ(e.ExecuteToFrames(oldFull.get(), newFull.get(), [](TBitmap*) {}, 25), 1);
+}
+
+TEST(Framework, DistributedTimeHalvesEachPassAndComesBack) {
+  Stage s;
+  StepRecorder e;
+  e.Total = 4;
+  e.Milliseconds = 1001;
+  e.PassSetting = teTwoPasses;
+  e.Pass2Options()->DistributedTime = true;
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  auto oldFull = testpics::Solid(40, 30, clRed);
+  auto newFull = testpics::Coded(40, 30, 3);
+  e.ExecuteToFrames(oldFull.get(), newFull.get(), [](TBitmap*) {}, 25);
+  EXPECT_EQ(e.MillisecondsSeen, (std::vector<int>{500, 500}));
+  EXPECT_EQ(e.Milliseconds, 1001);
+  // Also when a pass raises.
+  e.ThrowInInitialize = true;
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  EXPECT_THROW(e.ExecuteToFrames(oldFull.get(), newFull.get(), [](TBitmap*) {}, 25), Exception);
+  EXPECT_EQ(e.Milliseconds, 1001);
+  EXPECT_FALSE(e.Prepared());
+  EXPECT_FALSE(TransitionInProgress);
+}
+
+TEST(Framework, TimedFramesShowTheAreaOverTheOldPicture) {
+  Stage s;
+  StepRecorder e;
+  e.Total = 5;
+  e.Milliseconds = 200;
+  e.WantWorkBitmap = true;
+  // Each step paints one more column of the new picture into the work bitmap.
+  e.OnStep = [&](TTETransitionData& d, int step) {
+    BitBlt(d.WorkBitmap->Canvas()->Handle(), 0, 0, step * 2, d.Height, d.NewPicture->Canvas()->Handle(), 0, 0,
+           SRCCOPY);
+  };
+  const TRect area = Rect(6, 4, 16, 12);
+  ASSERT_TRUE(e.Prepare(s.Image, area));
+  auto oldFull = testpics::Coded(40, 30, 5);
+  auto newFull = testpics::Coded(40, 30, 6);
+  testpics::FrameRecorder rec;
+  int frames = e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25);
+  ASSERT_EQ(frames, static_cast<int>(rec.Frames.size()));
+  ASSERT_EQ(e.Steps, (std::vector<int>{1, 2, 3, 4}));
+  for (size_t i = 0; i < e.Steps.size(); ++i) {
+    int cols = e.Steps[i] * 2;
+    EXPECT_EQ(CheckFrame(rec.Frames[i].get(), oldFull.get(), area,
+                         [&](int x, int y) { return testpics::CodedColor(x, y, x - area.Left < cols ? 6 : 5); }),
+              "")
+        << "frame " << i;
+  }
+  EXPECT_EQ(CheckFrame(rec.Frames.back().get(), oldFull.get(), area,
+                       [](int x, int y) { return testpics::CodedColor(x, y, 6); }),
+            "");
+}
+
+TEST(Framework, NoStepsAbortsSilentlyAfterCleanUp) {
+  Stage s;
+  StepRecorder e;
+  e.Total = 0;
+  e.Milliseconds = 100;
+  EventLog log;
+  log.Attach(e);
+  ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 10, 10)));
+  EXPECT_THROW(e.Execute(), EAbort);
+  EXPECT_EQ(e.Finalized, 1);
+  EXPECT_EQ(log.Names, (Names{"before", "start", "after"}));
+  EXPECT_FALSE(e.Prepared());
+  EXPECT_EQ(RenderWindowsOn(s.Wnd()), 0);
+}
+
+TEST(Framework, DirectionsAndReversal) {
+  StepRecorder e;  // allows tedNone only
+  e.SetDirection(tedLeft);
+  EXPECT_EQ(e.Direction(), tedNone);
+  EXPECT_EQ(e.GetReversedDirection(), tedNone);
+  TFlickerFreeTransition a, b;
+  a.Milliseconds = 77;
+  a.PassSetting = teTwoPasses;
+  a.Pass2Options()->SolidColor = clLime;
+  a.Reversed = true;
+  a.AbortOnEscape = true;
+  b.Assign(&a);
+  EXPECT_EQ(b.Milliseconds, 77);
+  EXPECT_EQ(b.PassSetting, teTwoPasses);
+  EXPECT_EQ(b.Pass2Options()->SolidColor, clLime);
+  EXPECT_TRUE(b.Reversed);
+  EXPECT_TRUE(b.AbortOnEscape);
+  EXPECT_THROW(b.Assign(a.Pass2Options()), EConvertError);
+  auto* opts = new TTEPass2OptionsType;
+  opts->DistributedTime = true;
+  b.SetPass2Options(opts);
+  EXPECT_EQ(b.Pass2Options(), opts);
+  b.SetPass2Options(opts);  // the same object again changes nothing
+  EXPECT_TRUE(b.Pass2Options()->DistributedTime);
+  EXPECT_EQ(b.Version(), "Version 3.4");
+  EXPECT_EQ(b.GetDescription(), "Flicker free cut");
+}
+
+TEST(Framework, RegistryAndLists) {
+  RegisterTransitionEffect<TFlickerFreeTransition>();
+  int cuts = 0;
+  for (const auto& c : TransitionEffectClasses()) cuts += c.Info == TFlickerFreeTransition::StaticClassInfo();
+  EXPECT_EQ(cuts, 1);
+  const TTransitionEffectClass* found = FindTransitionEffectClass("tflickerfreetransition");
+  ASSERT_NE(found, nullptr);
+  std::unique_ptr<TTransitionEffect> made(found->Create(nullptr));
+  EXPECT_STREQ(made->ClassName(), "TFlickerFreeTransition");
+  EXPECT_EQ(FindTransitionEffectClass("TNoSuchEffect"), nullptr);
+
+  TComponent root;
+  auto* list = new TTransitionList;
+  auto* owned = new TFlickerFreeTransition(&root);
+  auto* loose = new TFlickerFreeTransition;
+  owned->SetTransitionList(list);
+  loose->SetTransitionList(list);
+  EXPECT_EQ(list->Count(), 2);
+  std::vector<TComponent*> children;
+  list->GetChildren([&](TComponent* c) { children.push_back(c); }, &root);
+  EXPECT_EQ(children, (std::vector<TComponent*>{owned}));
+  TComponent other;
+  children.clear();
+  list->GetChildren([&](TComponent* c) { children.push_back(c); }, &other);
+  EXPECT_TRUE(children.empty());
+  delete loose;  // leaves the list
+  EXPECT_EQ(list->Count(), 1);
+  delete list;  // frees the owned effect once; its owner forgets it
+  EXPECT_EQ(root.ComponentCount(), 0);
+}

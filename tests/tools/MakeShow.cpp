@@ -1,0 +1,184 @@
+// make_show DESCRIPTION PROGRAM OUTPUT
+// Builds a show from a small text description, zips it with its files and
+// attaches it to a copy of the screen saver. Test and demo use only.
+//
+// Description, one statement a line ('#' starts a comment); file paths are
+// relative to the description's folder:
+//   loop | showcursor            show flags
+//   design W H                   the screen the show was designed for (1024 768)
+//   file PATH                    one more file into the archive (fonts, libraries)
+//   slide PICTURE                a new slide; the picture is fitted and centred
+//   time MS                      the slide's time (default 4000)
+//   enter                        the slide waits for the Enter key
+//   transition NUMBER MS         the slide's transition
+//   caption TEXT                 a caption line at the bottom (more lines: repeat)
+//   sound PATH [loop]            the slide's fore sound; backsound: its back sound
+//   background RRGGBB            the slide's background colour
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "player/LoadPictureUnit.h"
+#include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWriter.h"
+#include "tests/support/ZipBuilder.h"
+#include "vcl/SysUtils.h"
+
+using namespace showwriter;
+
+namespace {
+
+// Where the show's files claim to live; the reader puts the show's own
+// folder in its place.
+const char* const kShowFolder = "C:\\Show\\";
+
+struct Builder {
+  std::string baseDir;
+  WShow show;
+  std::vector<zipbuilder::ZipItem> files;
+
+  std::string Path(const std::string& p) const {
+    std::string r = p;
+    for (char& c : r)
+      if (c == '/') c = '\\';
+    bool absolute = r.size() > 1 && (r[1] == ':' || r[0] == '\\');
+    return absolute ? r : baseDir + r;
+  }
+  // Adds the file to the archive under its bare name; answers that name.
+  std::string AddFile(const std::string& p) {
+    std::string full = Path(p);
+    std::string name = vcl::ExtractFileName(full);
+    for (auto& f : files)
+      if (vcl::SameText(f.Name, name)) return name;
+    files.push_back({name, showattach::ReadFileBytes(full), false});
+    return name;
+  }
+  WSlide& Last(int line) {
+    if (show.Slides.empty()) throw std::runtime_error("line " + std::to_string(line) + ": no slide yet");
+    return show.Slides.back();
+  }
+};
+
+void FitPicture(WSlide& s, const std::string& file, int designW, int designH) {
+  vcl::TPicture pic;
+  std::string err;
+  int w = designW, h = designH;
+  if (LoadPictureFromFile(file, &pic, err, vcl::TRect{0, 0, 0, 0}) == lsLoaded && pic.Width() > 0 &&
+      pic.Height() > 0) {
+    double scale = std::min(double(designW) / pic.Width(), double(designH) / pic.Height());
+    w = static_cast<int>(pic.Width() * scale);
+    h = static_cast<int>(pic.Height() * scale);
+  }
+  s.PicWidth = w;
+  s.PicHeight = h;
+  s.PicLeft = (designW - w) / 2;
+  s.PicTop = (designH - h) / 2;
+}
+
+std::vector<uint8_t> Build(const std::string& descPath) {
+  Builder b;
+  b.baseDir = vcl::ExtractFilePath(descPath);
+  b.show.Version = ShowVersion::V8_0;  // positions in pixels
+  b.show.RelativePaths = 1;
+  b.show.DesignX = 1024;
+  b.show.DesignY = 768;
+  std::ifstream in(descPath);
+  if (!in) throw std::runtime_error("cannot read " + descPath);
+  std::string text;
+  int line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::istringstream ls(text);
+    std::string cmd;
+    ls >> cmd;
+    if (cmd.empty() || cmd[0] == '#') continue;
+    std::string rest;
+    std::getline(ls >> std::ws, rest);
+    if (cmd == "loop") {
+      b.show.Loop = 1;
+    } else if (cmd == "showcursor") {
+      b.show.ShowCursor = 1;
+    } else if (cmd == "design") {
+      std::istringstream(rest) >> b.show.DesignX >> b.show.DesignY;
+    } else if (cmd == "file") {
+      b.AddFile(rest);
+    } else if (cmd == "slide") {
+      WSlide s;
+      s.Duration = 1;  // time elapsed
+      s.AdditionalTime = 4000;
+      s.PicFolder = kShowFolder;
+      s.PicName = b.AddFile(rest);
+      FitPicture(s, b.Path(rest), b.show.DesignX, b.show.DesignY);
+      b.show.Slides.push_back(s);
+    } else if (cmd == "time") {
+      b.Last(line).AdditionalTime = std::stoi(rest);
+    } else if (cmd == "enter") {
+      b.Last(line).Duration = 0;
+    } else if (cmd == "transition") {
+      WSlide& s = b.Last(line);
+      int number = 0, ms = 0;
+      std::istringstream(rest) >> number >> ms;
+      s.Transition.Number = static_cast<uint8_t>(number);
+      s.Transition.Milliseconds = ms;
+    } else if (cmd == "caption") {
+      WSlide& s = b.Last(line);
+      if (s.Captions.empty()) {
+        WCaption c;
+        c.FontName = "Arial";
+        c.FontSize = 28;
+        c.FontColor = 0xFFFFFF;
+        c.Transparent = 1;
+        c.Left = 0;
+        c.Width = b.show.DesignX;
+        c.Top = b.show.DesignY - 110;
+        c.Alignment = 2;  // centred
+        s.Captions.push_back(c);
+      }
+      s.Captions.back().Lines.push_back(rest);
+    } else if (cmd == "sound" || cmd == "backsound") {
+      WSlide& s = b.Last(line);
+      WSound& snd = cmd == "sound" ? s.ForeSound : s.BackSound;
+      std::istringstream rs(rest);
+      std::string file, flag;
+      rs >> file >> flag;
+      snd.PlaySound = 1;
+      snd.Path = kShowFolder + b.AddFile(file);
+      snd.Loop = flag == "loop";
+    } else if (cmd == "background") {
+      unsigned rgb = std::stoul(rest, nullptr, 16);
+      b.Last(line).Background.Color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    } else {
+      throw std::runtime_error("line " + std::to_string(line) + ": unknown statement " + cmd);
+    }
+  }
+  std::vector<zipbuilder::ZipItem> items;
+  items.push_back({"QVLBFSS.bld", WriteShow(b.show), false});
+  // Pictures are stored as they are: they are compressed already.
+  for (auto& f : b.files) {
+    f.Stored = true;
+    items.push_back(f);
+  }
+  return zipbuilder::MakeZip(items);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_show DESCRIPTION PROGRAM OUTPUT\n");
+    return 2;
+  }
+  try {
+    std::vector<uint8_t> archive = Build(argv[1]);
+    showattach::WriteFileBytes(argv[3], showattach::Attach(showattach::ReadFileBytes(argv[2]),
+                                                           showattach::PlaceholderEngine(), archive));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_show: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
