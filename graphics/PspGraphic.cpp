@@ -100,7 +100,7 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
       r.Skip(6);
       grey = r.U8() != 0;
       if (r.Position() > end) r.Fail("short attributes");
-      CheckImageSize(width, height, "Paint Shop Pro");
+      CheckPixelsForData(width, height, Size, DeflatePixelsPerByte, "Paint Shop Pro");
       if (bits != 1 && bits != 4 && bits != 8 && bits != 24) r.Fail("unsupported bit depth");
       haveAttributes = true;
     } else if (b.Id == blkColor) {

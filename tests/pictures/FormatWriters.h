@@ -131,16 +131,38 @@ inline std::vector<uint8_t> Targa16() {
 }
 inline uint8_t Five(int v) { return static_cast<uint8_t>((v >> 3) << 3 | (v >> 3) >> 2); }
 
-// A binary EPS header around a TIFF preview (and a token PostScript part).
-inline std::vector<uint8_t> EpsWithTiff(const std::vector<uint8_t>& tiff) {
+// A binary EPS header around a TIFF or a Windows metafile preview, with a
+// token PostScript part that gives the bounding box.
+inline std::vector<uint8_t> Eps(const std::vector<uint8_t>& preview, bool metafile) {
   TBytes b;
   const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 6\n";
+  uint32_t at = static_cast<uint32_t>(30 + ps.size()), len = static_cast<uint32_t>(preview.size());
   b.U8(0xC5), b.U8(0xD0), b.U8(0xD3), b.U8(0xC6);
-  b.U32LE(30), b.U32LE(static_cast<uint32_t>(ps.size())), b.U32LE(0), b.U32LE(0);
-  b.U32LE(static_cast<uint32_t>(30 + ps.size())), b.U32LE(static_cast<uint32_t>(tiff.size())), b.U16LE(0xFFFF);
+  b.U32LE(30), b.U32LE(static_cast<uint32_t>(ps.size()));
+  b.U32LE(metafile ? at : 0), b.U32LE(metafile ? len : 0), b.U32LE(metafile ? 0 : at), b.U32LE(metafile ? 0 : len);
+  b.U16LE(0xFFFF);
   b.Raw(ps.data(), ps.size());
-  b.Raw(tiff.data(), tiff.size());
+  b.Raw(preview.data(), preview.size());
   return b.D;
+}
+
+// An 8 x 6 Windows metafile: red left half, blue right half.
+inline std::vector<uint8_t> HalvesMetafile() {
+  HDC dc = CreateMetaFileA(nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  SetWindowExtEx(dc, 8, 6, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT l{0, 0, 4, 6}, r{4, 0, 8, 6};
+  FillRect(dc, &l, red);
+  FillRect(dc, &r, blue);
+  HMETAFILE mf = CloseMetaFile(dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+  std::vector<uint8_t> bytes(GetMetaFileBitsEx(mf, 0, nullptr));
+  GetMetaFileBitsEx(mf, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteMetaFile(mf);
+  return bytes;
 }
 
 }  // namespace fixtures
