@@ -14,9 +14,6 @@
 
 class TTransitionList;
 
-// Takes one composed frame (a full-size bitmap, valid during the call).
-using TTEFrameEvent = std::function<void(vcl::TBitmap* Frame)>;
-
 // The window over the target area. It never erases or paints by itself, so
 // until an effect draws on it the screen keeps what was there.
 class TTERenderWindow : public vcl::TCustomControl {

@@ -43,6 +43,9 @@ class TTransitionEffect;
 // passes itself as Sender and Transition.
 using TTEAbortQueryEvent = std::function<void(vcl::TObject* Sender, TTransitionEffect* Transition, bool& Abort)>;
 
+// Takes one composed frame (a full-size bitmap, valid during the call).
+using TTEFrameEvent = std::function<void(vcl::TBitmap* Frame)>;
+
 // Options of the second pass of a two-pass transition.
 class TTEPass2OptionsType : public vcl::TPersistent {
   VCL_DECLARE_CLASS(TTEPass2OptionsType)

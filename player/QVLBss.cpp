@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "effects/TransEff.h"
 #include "player/PlayFreestanding.h"
 #include "player/QVLB_Common.h"
 #include "player/Sound.h"
 #include "player/Ssetup.h"
+#include "player/TransitionUnit.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
@@ -47,12 +49,17 @@ static void Finalize() {
   if (HWND tray = FindWindowA("Shell_TrayWnd", nullptr)) ShowWindow(tray, SW_SHOWNORMAL);
   ShutdownSound();
   UnloadSoundLibrary();
+  DoneTransitionEngine();
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   uint16_t savedCW = Get8087CW();
   Set8087CW(Default8087CW);
-  Randomize();
+  // Process-wide state, in a known order: the transition table's default
+  // (which seeds the generator from the clock), then the engine's display,
+  // processor and class registrations.
+  InitTransitionUnit();
+  InitTransitionEngine();
   ShowWindow(Application->Handle(), SW_HIDE);
 
   Argument1 = UpperCase(ParamStr(1));

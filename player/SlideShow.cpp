@@ -4,6 +4,7 @@
 
 #include "player/AsmTrunc.h"
 #include "player/QVLB_Common.h"
+#include "player/RotateBitmapUnit.h"
 #include "player/ScreenMetrics.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
@@ -347,6 +348,7 @@ int TSlideShow::AddThumbnail(TBitmap* Bitmap) {
     TImageList rebuilt;
     rebuilt.SetWidth(FThumbnails->Width());
     rebuilt.SetHeight(FThumbnails->Height());
+    rebuilt.SetMasked(FThumbnails->Masked());
     rebuilt.AllocBy = 128;
     for (int i = 0; i < SlideCount(); ++i) {
       TSlide* s = Slides(i);
@@ -385,9 +387,29 @@ void GetSlideThumbnail(const TSlide* Slide, TBitmap* Bitmap) {
   }
 }
 
-TBitmap* RotateSlidePicture(const TSlide* Slide, TBitmap* Picture) {
-  // Built once the picture loader's rotations are in.
-  return nullptr;
+std::unique_ptr<TBitmap> RotateSlidePicture(const TSlide* Slide, const TGraphic* Picture) {
+  if (!Slide || !Picture || Slide->Rotation == r0) return nullptr;
+  try {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetPixelFormat(pf24bit);
+    try {
+      bmp->Assign(Picture);
+    } catch (const std::exception&) {
+      // Not a bitmap: draw it instead.
+      bmp->SetSize(Picture->Width(), Picture->Height());
+      bmp->Canvas()->Draw(0, 0, Picture);
+    }
+    bmp->SetPixelFormat(pf24bit);
+    switch (Slide->Rotation) {
+      case r90: RotateBitmap90(bmp.get()); break;
+      case r180: RotateBitmap180(bmp.get()); break;
+      case r270: RotateBitmap270(bmp.get()); break;
+      default: return nullptr;
+    }
+    return bmp;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 std::string FindActualFileName(const std::string& Path) {

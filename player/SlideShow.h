@@ -145,6 +145,9 @@ class TBackground {
   // Copies the five published items; FSlide stays.
   void Assign(const TBackground* Source);
   void LoadFromStream(vcl::TStream& Stream);
+  // Colour, hatch and texture over a Width x Height area of Canvas (in the
+  // renderer's module).
+  void Paint(vcl::TCanvas* Canvas, int Width, int Height) const;
 
   vcl::TColor Color = 0;
   vcl::TBrushStyle Brush_Style = vcl::bsClear;
@@ -356,8 +359,8 @@ class TSlideShow {
 extern int ShowCounter;
 
 // A rotated 24-bit copy of Picture by the slide's Rotation; nil for r0 or on
-// any failure.
-vcl::TBitmap* RotateSlidePicture(const TSlide* Slide, vcl::TBitmap* Picture);
+// any failure (the caller then uses the picture unrotated).
+std::unique_ptr<vcl::TBitmap> RotateSlidePicture(const TSlide* Slide, const vcl::TGraphic* Picture);
 
 // Copies the slide's thumbnail into Bitmap, sized to the show's thumbnail
 // edge. Errors are ignored; Bitmap then keeps what it holds.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "effects/TransEffTypes.h"
@@ -67,6 +68,12 @@ const TTransitionTableRow& TransitionRow(uint8_t Number);
 // (no second draw). The answer always indexes TransitionTable.
 uint8_t DrawRandomTransition(const std::vector<uint8_t>& RandomList);
 
+class TSlide;
+class TTransitionEffect;
+namespace vcl {
+class TImage;
+}
+
 class TTransition {
  public:
   TTransition();
@@ -76,6 +83,23 @@ class TTransition {
   // Reads the 26-byte record, 31 bytes with format bit 0x010. A record cut
   // short by the end of the stream keeps the fields it does not fully reach.
   void LoadFromStream(vcl::TStream& Stream, uint16_t FormatFlags);
+
+  // A new effect without owner for the row of Settings.TransitionNumber,
+  // configured from Settings; PanPicture goes to a pan effect. The caller
+  // frees it.
+  static TTransitionEffect* CreateEffect(const TTransition& Settings, vcl::TBitmap* PanPicture);
+  // Makes the effects Run uses; tests put a recording factory here.
+  using TEffectFactory = std::function<TTransitionEffect*(const TTransition& Settings, vcl::TBitmap* PanPicture)>;
+  static TEffectFactory EffectFactory;
+
+  // One slide change on Image: puts NewPicture in place and animates to it
+  // from what Image shows. RandomList serves number 255; CheckInterval > 0
+  // replaces the effect's abort-poll interval. With OldPicture given, the
+  // effect composes frames instead (OnFrame, at CheckInterval frames a
+  // second) and the frame count is answered; otherwise 0.
+  int Run(vcl::TBitmap* NewPicture, vcl::TImage* Image, const TSlide* Slide, TTEAbortQueryEvent OnAbortQuery,
+          const std::vector<uint8_t>& RandomList, int CheckInterval, TTEFrameEvent OnFrame = nullptr,
+          vcl::TBitmap* OldPicture = nullptr) const;
 
   // ttBlend for 255, else the kind of the row.
   TTransitionType TransitionType() const;

@@ -3,22 +3,12 @@
 #include <cstdlib>
 
 #include "ShowFileFixture.h"
+#include "ShowSamples.h"
 #include "vcl/SysUtils.h"
 
 using namespace showwriter;
 
-namespace {
-
-WShow OneSlide(ShowVersion v) {
-  WShow show;
-  show.Version = v;
-  show.DesignX = 800;
-  show.DesignY = 600;
-  show.Slides.resize(1);
-  return show;
-}
-
-}  // namespace
+using showsamples::OneSlide;
 
 TEST_F(ShowFileTest, SignatureLengthMustMatchExactly) {
   WShow show = OneSlide(ShowVersion::V8_3);

@@ -1,0 +1,112 @@
+// The effect factory and the runner of one slide change: the part of the
+// transition unit that reaches into the effects engine.
+#include <memory>
+
+#include "effects/TransEff.h"
+#include "player/SlideShow.h"
+#include "player/TransitionUnit.h"
+#include "vcl/ExtCtrls.h"
+
+using namespace vcl;
+
+TTransition::TEffectFactory TTransition::EffectFactory = &TTransition::CreateEffect;
+
+TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitmap* PanPicture) {
+  const TTransitionTableRow& row = TransitionRow(Settings.TransitionNumber);
+  TTransitionEffect* e = nullptr;
+  switch (row.Kind) {
+    // Each animated kind gets its effect class here as the engine grows one;
+    // until then it changes slides with the plain cut.
+    case ttFlickerFree:
+    default:
+      e = new TFlickerFreeTransition(nullptr);
+      break;
+  }
+  e->Milliseconds = Settings.Milliseconds;
+  e->PassSetting = Settings.PassSetting;
+  if (Settings.PassSetting != teOnePass) {
+    TTEPass2OptionsType* o = e->Pass2Options();
+    o->DistributedTime = Settings.Pass2DistributedTime;
+    o->Reversed = Settings.Pass2Reversed;
+    o->SolidColor = Settings.Pass2SolidColor;
+    o->UseSolidColor = Settings.Pass2UseSolidColor;
+  }
+  return e;
+}
+
+static bool IsEffectClass(const TTransitionEffect* e, const char* name) {
+  return e->ClassInfo()->InheritsFromName(name);
+}
+
+int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TTEAbortQueryEvent OnAbortQuery,
+                     const std::vector<uint8_t>& RandomList, int CheckInterval, TTEFrameEvent OnFrame,
+                     TBitmap* OldPicture) const {
+  TTransition w;
+  w.Assign(this);
+  if (w.BlockHeight < 8) w.BlockHeight = 8;
+  if (w.BlockWidth < 8) w.BlockWidth = 8;
+  if (w.BandWidth < 8) w.BandWidth = 8;
+  if (TransitionNumber == RandomTransitionNumber) w.TransitionNumber = DrawRandomTransition(RandomList);
+
+  std::unique_ptr<TTransitionEffect> e(EffectFactory(w, NewPicture));
+  e->OnAbortQuery = OnAbortQuery;
+  if (CheckInterval > 0) e->AbortCheckInterval = CheckInterval;
+  if (!e->SupportsTwoPasses() || IsEffectClass(e.get(), "TFlickerFreeTransition")) e->PassSetting = teOnePass;
+
+  const bool isFloat = IsEffectClass(e.get(), "TFloatTransition");
+  TRect r = Image->ClientRect();
+  if (Slide && Slide->FRunTransitionRect.Right != 0 && !isFloat) r = Slide->FRunTransitionRect;
+
+  // A float of style 1 passes through and ends on the picture it started
+  // from, which goes back on the image afterwards.
+  std::unique_ptr<TBitmap> saved;
+  if (TransitionType() == ttFloat && isFloat && TransitionRow(TransitionNumber).Style == 1) {
+    saved = std::make_unique<TBitmap>();
+    if (OldPicture) saved->Assign(OldPicture);
+    else saved->Assign(Image->Picture()->Bitmap());
+  }
+
+  TRect q = r;
+  if (TransitionType() == ttPan) {
+    e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
+    switch (Direction) {
+      case tedRight:
+      case tedDown:
+        break;
+      case tedUp:
+        q.Top += NewPicture->Height() - Image->Height();
+        q.Bottom += NewPicture->Height() - Image->Height();
+        break;
+      default:
+        q.Left += NewPicture->Width() - Image->Width();
+        q.Right += NewPicture->Width() - Image->Width();
+        break;
+    }
+  } else {
+    e->Prepare(Image, r);
+  }
+
+  int frames = 0;
+  auto release = [&] {
+    e->UnPrepare();
+    e.reset();
+    if (saved) Image->Picture()->SetGraphic(saved.get());
+  };
+  try {
+    Image->Canvas()->CopyRect(r, NewPicture->Canvas(), q);
+    if (e->Prepared()) {
+      if (OldPicture) frames = e->ExecuteToFrames(OldPicture, NewPicture, OnFrame, CheckInterval);
+      else e->Execute();
+    }
+  } catch (const EAbort&) {
+    // A pass without steps ends with the silent abort; the new picture is in
+    // place already, so the slide change goes on.
+    release();
+    return frames;
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return frames;
+}

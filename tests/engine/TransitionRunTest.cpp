@@ -1,0 +1,193 @@
+// The runner of one slide change, with a recording effect in place of the
+// real ones where the question is what the runner hands over.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "effects/TransEff.h"
+#include "player/SlideShow.h"
+#include "player/TransitionUnit.h"
+#include "tests/engine/Stage.h"
+
+using namespace vcl;
+
+namespace {
+
+struct TRecord {
+  TTransition Settings;  // what the factory was given
+  int Executed = 0;
+  TRect Target{};
+  bool Destroyed = false;
+};
+
+class TRecordingEffect : public TTransitionEffect {
+ public:
+  TRecordingEffect(TRecord& R, bool TwoPasses, int Throw) : TTransitionEffect(nullptr), Rec(R), Two(TwoPasses), Mode(Throw) {}
+  ~TRecordingEffect() override { Rec.Destroyed = true; }
+  bool SupportsTwoPasses() const override { return Two; }
+  TRecord& Rec;
+  bool Two;
+  int Mode;  // 0 none, 1 a plain error, 2 the silent abort
+
+ protected:
+  void DoExecute(TTETransitionData& Data) override {
+    ++Rec.Executed;
+    Rec.Target = TargetRect();
+    if (Mode == 1) throw std::runtime_error("effect failed");
+    if (Mode == 2) throw EAbort();
+    (void)Data;  // draws nothing: the runner put the new picture in place already
+  }
+};
+
+class TransitionRun : public testing::Test {
+ protected:
+  void SetUp() override { InitTransitionUnit(); }
+  void TearDown() override { TTransition::EffectFactory = &TTransition::CreateEffect; }
+  void UseRecorder(bool TwoPasses = true, int Throw = 0) {
+    TTransition::EffectFactory = [this, TwoPasses, Throw](const TTransition& s, TBitmap*) {
+      rec.Settings.Assign(&s);
+      auto* e = new TRecordingEffect(rec, TwoPasses, Throw);
+      e->PassSetting = s.PassSetting;
+      return e;
+    };
+  }
+  int Run(const TTransition& t, const TSlide* slide = nullptr, std::vector<uint8_t> list = {}) {
+    return t.Run(newPic.get(), stage.Image, slide, nullptr, list, 0);
+  }
+  TRecord rec;
+  enginetest::Stage stage;
+  std::unique_ptr<TBitmap> newPic = testpics::Coded(40, 30, 2);
+};
+
+}  // namespace
+
+TEST_F(TransitionRun, SmallSizesAreRaisedToEight) {
+  UseRecorder();
+  TTransition t;
+  t.BlockHeight = 0;
+  t.BlockWidth = 3;
+  t.BandWidth = 7;
+  Run(t);
+  EXPECT_EQ(rec.Settings.BlockHeight, 8);
+  EXPECT_EQ(rec.Settings.BlockWidth, 8);
+  EXPECT_EQ(rec.Settings.BandWidth, 8);
+  TTransition big;
+  big.BlockHeight = 100;
+  big.BandWidth = 20;
+  Run(big);
+  EXPECT_EQ(rec.Settings.BlockHeight, 100);
+  EXPECT_EQ(rec.Settings.BandWidth, 20);
+  EXPECT_EQ(t.BlockHeight, 0);  // the stored transition is left alone
+}
+
+TEST_F(TransitionRun, EffectsWithoutASecondPassRunInOne) {
+  TTransition t;
+  t.PassSetting = teTwoPasses;
+  UseRecorder(false);
+  Run(t);
+  EXPECT_EQ(rec.Executed, 1);
+  rec.Executed = 0;
+  UseRecorder(true);
+  Run(t);
+  EXPECT_EQ(rec.Executed, 2);
+}
+
+TEST_F(TransitionRun, TheRectangleIsTheSlidesUnlessItsRightEdgeIsZero) {
+  UseRecorder();
+  TTransition t;
+  auto slide = TSlide::CreateWorkCopy();
+  Run(t, nullptr);
+  EXPECT_EQ(rec.Target, (TRect{0, 0, 40, 30}));
+  slide->FRunTransitionRect = TRect{5, 6, 0, 20};
+  Run(t, slide.get());
+  EXPECT_EQ(rec.Target, (TRect{0, 0, 40, 30}));
+  slide->FRunTransitionRect = TRect{5, 6, 25, 20};
+  Run(t, slide.get());
+  EXPECT_EQ(rec.Target, (TRect{5, 6, 25, 20}));
+}
+
+TEST_F(TransitionRun, TheEffectIsReleasedWhenItFails) {
+  UseRecorder(true, 1);
+  TTransition t;
+  EXPECT_THROW(Run(t), std::runtime_error);
+  EXPECT_TRUE(rec.Destroyed);
+  EXPECT_FALSE(TransitionInProgress);
+  EXPECT_EQ(enginetest::RenderWindowsOn(stage.Wnd()), 0);
+  // The new picture was put in place before the effect ran.
+  EXPECT_EQ(testpics::PixelAt(stage.Image->Picture()->Bitmap(), 3, 4), testpics::CodedColor(3, 4, 2));
+}
+
+TEST_F(TransitionRun, TheSilentAbortDoesNotStopTheShow) {
+  UseRecorder(true, 2);
+  TTransition t;
+  EXPECT_NO_THROW(Run(t));
+  EXPECT_TRUE(rec.Destroyed);
+  EXPECT_FALSE(TransitionInProgress);
+}
+
+TEST_F(TransitionRun, NumberTwoFiftyFiveDrawsFromTheList) {
+  UseRecorder();
+  TTransition t;
+  t.TransitionNumber = RandomTransitionNumber;
+  Run(t, nullptr, {150});
+  EXPECT_EQ(rec.Settings.TransitionNumber, 150);
+  Run(t, nullptr, {});
+  EXPECT_EQ(rec.Settings.TransitionNumber, DefaultTransitionNumber);
+  Run(t, nullptr, {200});
+  EXPECT_EQ(rec.Settings.TransitionNumber, 169);
+  EXPECT_EQ(t.TransitionNumber, RandomTransitionNumber);
+}
+
+TEST_F(TransitionRun, TheCutLeavesTheNewPictureOnTheImage) {
+  TTransition t;
+  t.PassSetting = teTwoPasses;  // the cut ignores it
+  auto slide = TSlide::CreateWorkCopy();
+  slide->FRunTransitionRect = TRect{10, 10, 30, 20};
+  Run(t, slide.get());
+  // Only the rectangle changes.
+  TBitmap* shown = stage.Image->Picture()->Bitmap();
+  EXPECT_EQ(testpics::PixelAt(shown, 15, 15), testpics::CodedColor(15, 15, 2));
+  EXPECT_EQ(testpics::PixelAt(shown, 5, 5), testpics::CodedColor(5, 5, 1));
+  EXPECT_EQ(testpics::PixelAt(shown, 35, 25), testpics::CodedColor(35, 25, 1));
+}
+
+TEST_F(TransitionRun, FrameModeComposesFramesOfTheNewPicture) {
+  TTransition t;
+  auto old = testpics::Coded(40, 30, 1);
+  int seen = 0;
+  std::string diff = "no frame";
+  int n = t.Run(newPic.get(), stage.Image, nullptr, nullptr, {}, 25,
+                [&](TBitmap* f) {
+                  ++seen;
+                  diff = testpics::FirstDifference(f, newPic.get());
+                },
+                old.get());
+  EXPECT_EQ(n, seen);
+  EXPECT_GE(n, 1);
+  EXPECT_EQ(diff, "");  // the cut's last frame is the new picture
+}
+
+TEST(CreateEffect, CopiesTimingAndPassOptions) {
+  InitTransitionUnit();
+  TTransition t;
+  t.Milliseconds = 1234;
+  t.PassSetting = teTwoPasses;
+  t.Pass2DistributedTime = false;
+  t.Pass2Reversed = true;
+  t.Pass2SolidColor = 0x123456;
+  t.Pass2UseSolidColor = false;
+  std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
+  EXPECT_EQ(e->Milliseconds, 1234);
+  EXPECT_EQ(e->PassSetting, teTwoPasses);
+  EXPECT_FALSE(e->Pass2Options()->DistributedTime);
+  EXPECT_TRUE(e->Pass2Options()->Reversed);
+  EXPECT_EQ(e->Pass2Options()->SolidColor, 0x123456);
+  EXPECT_FALSE(e->Pass2Options()->UseSolidColor);
+  EXPECT_EQ(e->Owner(), nullptr);
+  // One pass keeps the effect's own second-pass options.
+  t.PassSetting = teOnePass;
+  std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, nullptr));
+  TTEPass2OptionsType defaults;
+  EXPECT_EQ(f->Pass2Options()->Reversed, defaults.Reversed);
+  EXPECT_EQ(f->Pass2Options()->UseSolidColor, defaults.UseSolidColor);
+}
