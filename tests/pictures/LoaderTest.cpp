@@ -8,6 +8,7 @@
 #include "PictureFixtures.h"
 #include "tests/support/AviWriter.h"
 #include "player/LoadPictureUnit.h"
+#include "vcl/Jpeg.h"
 
 using namespace vcl;
 using namespace fixtures;
@@ -63,6 +64,17 @@ TEST(LoadPicture, JpegGoesThroughTheJpegClassOnlyByItsExtension) {
   EXPECT_EQ(LoadPictureFromFile(other, &pic, error, TRect()), lsLoaded);
   EXPECT_EQ(pic.Width(), 3);
   DeleteFileA(other.c_str());
+}
+
+TEST(LoadPicture, JpegOnAPaletteDisplayKeepsItsColourTable) {
+  int was = TJPEGImage::DisplayBits;
+  TJPEGImage::DisplayBits = 8;
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(Path("pattern.jpg"), &pic, error, TRect()), lsLoaded) << error;
+  TJPEGImage::DisplayBits = was;
+  EXPECT_EQ(pic.Bitmap()->PixelFormat(), pf8bit);
+  ExpectPattern(pic, 48);
 }
 
 TEST(LoadPicture, UnrecognisedGifLoadsNothingAndSucceeds) {
