@@ -4,6 +4,7 @@
 
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
+#include "effects/teWipe.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -728,6 +729,7 @@ void InitTransitionEngine() {
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TSlideTransition>();
+  RegisterTransitionEffect<TWipeTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;
