@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/teBlock.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -730,6 +731,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
+  RegisterTransitionEffect<TBlockTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;
