@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/teBlend.h"
 #include "effects/teRender.h"
 #include "vcl/Forms.h"
 
@@ -726,6 +727,7 @@ void InitTransitionEngine() {
   InitTERender();
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
+  RegisterTransitionEffect<TBlendTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/TransEff.h"
+#include "effects/teBlend.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "vcl/ExtCtrls.h"
@@ -17,6 +18,9 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
   switch (row.Kind) {
     // Each animated kind gets its effect class here as the engine grows one;
     // until then it changes slides with the plain cut.
+    case ttBlend:
+      e = new TBlendTransition(nullptr);
+      break;
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);
