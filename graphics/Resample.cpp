@@ -19,7 +19,9 @@ constexpr int WeightOne = 1 << WeightBits;
 struct TContributions {
   std::vector<int> First, Count;
   std::vector<int16_t> Weights;
-  std::vector<int32_t> Pairs;  // the weights two by two, as the SIMD passes load them
+  // The weights two by two, each pair four times over: one 16-byte load
+  // gives the SIMD pass a pair for every channel.
+  std::vector<int32_t> Pairs;
   std::vector<int> Offset;
   int MaxCount = 0;
 };
@@ -77,15 +79,22 @@ TContributions Contributions(int srcN, int dstN, double radius) {
     c.Count[i] = count;
     c.Offset[i] = static_cast<int>(c.Weights.size());
     for (int k = 0; k < count; ++k) c.Weights.push_back(static_cast<int16_t>(kept[k]));
-    for (int k = 0; k < count; k += 2)
-      c.Pairs.push_back(static_cast<int32_t>(static_cast<uint16_t>(kept[k]) | static_cast<uint32_t>(static_cast<uint16_t>(kept[k + 1])) << 16));
+    for (int k = 0; k < count; k += 2) {
+      int32_t pair = static_cast<int32_t>(static_cast<uint16_t>(kept[k]) |
+                                          static_cast<uint32_t>(static_cast<uint16_t>(kept[k + 1])) << 16);
+      c.Pairs.insert(c.Pairs.end(), 4, pair);
+    }
     c.MaxCount = std::max(c.MaxCount, count);
   }
   return c;
 }
 
 bool DetectSimd() { return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("ssse3"); }
-bool UseSimd = DetectSimd();
+// Chosen on first use from the processor's flags; only tests change it.
+bool& UseSimdFlag() {
+  static bool flag = DetectSimd();
+  return flag;
+}
 
 // Vertical pass: one target row from Count source rows, byte by byte.
 void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int count, uint8_t* out, size_t bytes) {
@@ -147,11 +156,11 @@ __attribute__((target("ssse3"))) void HorizontalSsse3(const uint8_t* in, uint8_t
   const int32_t* pairs = c.Pairs.data();
   for (int x = 0; x < dstW; ++x) {
     const uint8_t* p = in + static_cast<size_t>(c.First[x]) * bpp;
-    const int32_t* w = pairs + c.Offset[x] / 2;
+    const __m128i* w = reinterpret_cast<const __m128i*>(pairs + c.Offset[x] * 2);
     __m128i acc = half;
     for (int k = 0, n = c.Count[x] / 2; k < n; ++k, p += 2 * bpp) {
       __m128i two = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), shuffle);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(two, _mm_set1_epi32(w[k])));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(two, _mm_loadu_si128(w + k)));
     }
     __m128i v = _mm_srai_epi32(acc, WeightBits);
     v = _mm_packs_epi32(v, v);
@@ -164,13 +173,14 @@ __attribute__((target("ssse3"))) void HorizontalSsse3(const uint8_t* in, uint8_t
 
 }  // namespace
 
-bool ResampleUsesSimd() { return UseSimd; }
-void SetResampleSimd(bool Enabled) { UseSimd = Enabled && DetectSimd(); }
+bool ResampleUsesSimd() { return UseSimdFlag(); }
+void SetResampleSimd(bool Enabled) { UseSimdFlag() = Enabled && DetectSimd(); }
 
 void HermiteStretch(const TPixelView& Source, const TPixelView& Target, int BytesPerPixel, double Radius) {
   int sw = Source.Width, sh = Source.Height, dw = Target.Width, dh = Target.Height;
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   const int bpp = BytesPerPixel;
+  const bool UseSimd = UseSimdFlag();
   TContributions cx = Contributions(sw, dw, Radius), cy = Contributions(sh, dh, Radius);
   // The vertical pass first: it works on whole rows of bytes, whatever the
   // channels, and leaves the horizontal pass only the target's rows.

@@ -29,7 +29,8 @@ std::vector<uint8_t> Content(const std::string& file) {
   if (file == "@cel") return AutodeskCel();
   if (file == "@tga16") return Targa16();
   if (file == "@rla") return Rla();
-  if (file == "@psp") return Psp();
+  if (file == "@psp") return Psp(5);
+  if (file == "@psp3") return Psp(3);
   if (file == "@eps") return Eps(ReadFile(Path("pattern_none.tif")), false);
   if (file == "@epswmf") return Eps(HalvesMetafile(), true);
   return ReadFile(Path(file));
@@ -57,6 +58,7 @@ uint16_t LoadBytes(const std::vector<uint8_t>& data, const std::string& ext, TPi
 const TFormatCase FormatCases[] = {
     {"pattern.png", "PNG", ePattern, 0},
     {"pattern.gif", "GIF", ePattern, 0},
+    {"pattern_interlaced.gif", "GIF", ePattern, 0},
     {"pattern_none.tif", "TIFF", ePattern, 0},
     {"pattern_zip.tif", "TIFF", ePattern, 0},
     {"pattern_jpeg.tif", "TIFF", ePattern, 24},
@@ -66,11 +68,16 @@ const TFormatCase FormatCases[] = {
     {"@tga16", "Targa", eFive, 0},
     {"pattern.pcx", "PCX", ePattern, 0},
     {"pattern_pal.pcx", "PCX", ePattern, 0},
+    {"bits.pcx", "PCX", eBits, 0},
     {"pattern_raw.sgi", "SGI", ePattern, 0},
     {"pattern_rle.sgi", "SGI", ePattern, 0},
+    {"pattern16.sgi", "SGI", ePattern, 0},
     {"pattern.psd", "Photoshop", ePattern, 0},
     {"gray.psd", "Photoshop", eGray, 0},
     {"pattern_pal.psd", "Photoshop", ePattern, 0},
+    {"pattern16.psd", "Photoshop", ePattern, 0},
+    {"pattern_cmyk.psd", "Photoshop", ePattern, 4},
+    {"@psp3", "Paint Shop Pro", ePattern, 0},
     {"pattern.ppm", "Portable pixmap", ePattern, 0},
     {"pattern_ascii.ppm", "Portable pixmap", ePattern, 0},
     {"pattern16.ppm", "Portable pixmap", ePattern, 0},
@@ -285,7 +292,8 @@ TEST(Formats, RandomlyDamagedFilesNeverCrash) {
   const char* files[] = {"pattern.png", "pattern.gif", "pattern_zip.tif", "pattern_jpeg.tif", "pattern_rle.tga",
                          "pattern_map.tga", "@tga16", "pattern.pcx", "pattern_pal.pcx", "pattern_rle.sgi",
                          "pattern.psd", "gray.psd", "pattern_pal.psd", "pattern_ascii.ppm", "pattern16.ppm",
-                         "bits.pbm", "@cel", "@rla", "@psp", "@eps", "@epswmf"};
+                         "bits.pbm", "@cel", "@rla", "@psp", "@psp3", "@eps", "@epswmf",
+                         "pattern_cmyk.psd", "pattern16.sgi", "pattern_interlaced.gif", "bits.pcx"};
   std::mt19937 rng(1234);
   for (const char* file : files) {
     SCOPED_TRACE(file);

@@ -6,6 +6,7 @@
 #include "player/CaptionDraw.h"
 #include "player/ScreenMetrics.h"
 #include "player/SlideRender.h"
+#include "tests/support/AviWriter.h"
 
 using namespace vcl;
 using rendertest::MakeBitmap;
@@ -175,6 +176,25 @@ TEST_F(Render, AQuarterTurnIsResampledThenTurnedBack) {
   EXPECT_EQ(Px(*Target, 0, 30), Back);
 }
 
+TEST_F(Render, AVideoSlideShowsItsFirstFrameResizedButNotTurned) {
+  std::string name = rendertest::FreshFolder("video") + "clip.avi";
+  auto pixel = [](int frame, int x, int) { return frame ? clLime : x < 4 ? clRed : clBlue; };
+  ASSERT_TRUE(WriteTestAvi(name, 8, 6, 2, pixel, false));
+  Slide.FFileName = name;
+  Slide.Center = false;
+  Slide.FPicWidth = 16;
+  Slide.FPicHeight = 12;
+  Slide.Rotation = r180;  // a picture would have red on the right
+  Picture = std::make_unique<TMemoryStream>();  // the load worker reads nothing for a video
+  Run();
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 6; ++x) ASSERT_EQ(Px(*Target, x, y), clRed) << x << "," << y;
+    for (int x = 10; x < 16; ++x) ASSERT_EQ(Px(*Target, x, y), clBlue) << x << "," << y;
+  }
+  EXPECT_EQ(Px(*Target, 16, 0), Back);
+  EXPECT_EQ(Px(*Target, 0, 12), Back);
+}
+
 TEST_F(Render, APictureIsResampledToItsDisplaySize) {
   auto pic = MakeBitmap(10, 10, clRed);
   WithPicture(*pic, 5, 6);
@@ -272,6 +292,7 @@ TEST_F(Render, TheDirtyRegionHoldsThePictureAndTheSlidesCaptions) {
   TSlideCaption* clear = AddCaption("Glyphs", 5, 60);
   clear->FTransparent = true;
   clear->FFont.Height = -24;
+  clear->FBorderWidth = 2;
   TSlideCaption* hidden = AddCaption("Hidden", 100, 60);
   hidden->FVisible = false;
   TSlideCaption* extra = Show.FStyleSheet->FExtraCaptions[0].get();
@@ -297,8 +318,11 @@ TEST_F(Render, TheDirtyRegionHoldsThePictureAndTheSlidesCaptions) {
   EXPECT_TRUE(EqualRgn(region.H, expected.H));
   EXPECT_FALSE(region.Has(extraOut.Left + extraOut.Width() / 2, extraOut.Top + extraOut.Height() / 2));
   EXPECT_FALSE(region.Has(150, 95));
-  EXPECT_FALSE(region.Has(clearOut.Left + 1, clearOut.Bottom - 1));
-  EXPECT_TRUE(region.Box().Bottom <= clearOut.Bottom);
+  // The transparent caption gives its glyphs and its frame's stroke, not
+  // its rectangle.
+  EXPECT_TRUE(region.Has(clearOut.Left, clearOut.Top + clearOut.Height() / 2));
+  EXPECT_FALSE(region.Has(clearOut.Left + 2, clearOut.Bottom - 3));
+  EXPECT_LE(region.Box().Bottom, clearOut.Bottom + 1);
   // The extra caption is drawn, though outside the region.
   EXPECT_EQ(Px(*Target, extraOut.Left + 1, extraOut.Top + 1), clWhite);
 }
