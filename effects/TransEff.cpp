@@ -4,6 +4,7 @@
 
 #include "effects/teBlend.h"
 #include "effects/teRender.h"
+#include "effects/teSlide.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -728,6 +729,7 @@ void InitTransitionEngine() {
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TBlendTransition>();
+  RegisterTransitionEffect<TSlideTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

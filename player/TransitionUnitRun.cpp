@@ -4,6 +4,7 @@
 
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
+#include "effects/teSlide.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "vcl/ExtCtrls.h"
@@ -21,6 +22,16 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
     case ttBlend:
       e = new TBlendTransition(nullptr);
       break;
+    case ttSlide: {
+      auto* slide = new TSlideTransition(nullptr);
+      slide->Reversed = Settings.Reversed;
+      slide->SetDirection(Settings.Direction);
+      slide->ElasticSrc = Settings.ElasticSrc;
+      slide->ElasticDst = Settings.ElasticDst;
+      slide->SlideOut = Settings.SlideOut;
+      e = slide;
+      break;
+    }
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);
