@@ -5,6 +5,7 @@
 #include "effects/teBlend.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
+#include "effects/teWipe.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -730,6 +731,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TBlendTransition>();
   RegisterTransitionEffect<TSlideTransition>();
+  RegisterTransitionEffect<TWipeTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -5,6 +5,7 @@
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
 #include "effects/teSlide.h"
+#include "effects/teWipe.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "vcl/ExtCtrls.h"
@@ -30,6 +31,14 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       slide->ElasticDst = Settings.ElasticDst;
       slide->SlideOut = Settings.SlideOut;
       e = slide;
+      break;
+    }
+    case ttWipe: {
+      auto* wipe = new TWipeTransition(nullptr);
+      wipe->Reversed = Settings.Reversed;
+      wipe->SetDirection(Settings.Direction);
+      wipe->SetBandWidth(Settings.BandWidth);
+      e = wipe;
       break;
     }
     case ttFlickerFree:

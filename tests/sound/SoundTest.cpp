@@ -8,6 +8,7 @@
 
 #include "player/Sound.h"
 #include "tests/sound/FakeSoundLibrary.h"
+#include "tests/sound/OurSoundLibrary.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/SoundFixtures.h"
 
@@ -368,33 +369,10 @@ TEST(SoundLibraryTest, LoadsOnlyALibraryWithEveryFunction) {
 
 // With our library and real time --------------------------------------------------
 
-class RealSoundTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadSoundLibrary(testsupport::BinaryDir() + "\\bin\\fmod.dll", true));
-    InitSound(800);
-    ASSERT_TRUE(SoundInitialized);
-    Folder = testsupport::SoundTempFolder();
-  }
-  void TearDown() override {
-    ShutdownSound();
-    UnloadSoundLibrary();
-  }
-  std::string Wav(const std::string& Name, int64_t Frames, bool Marker = false) {
-    testsupport::TWavSpec spec;
-    spec.Rate = 22050;
-    spec.Frames = Frames;
-    std::vector<uint8_t> b = testsupport::MakeWav(spec);
-    if (Marker) b.insert(b.begin(), SoundFileMarker, SoundFileMarker + SoundFileMarkerLength);
-    const std::string path = Folder + "\\" + Name;
-    testsupport::WriteBytes(path, b);
-    return path;
-  }
-  std::string Folder;
-};
+class RealSoundTest : public OurSoundLibraryTest {};
 
 TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
-  const std::string path = Wav("half.wav", 11025, true);
+  const std::string path = Tone("half.wav", 500, true);
   TSound once(path, 0);
   TSound looping(path, 1);
   looping.SetLoop(true);
@@ -416,7 +394,7 @@ TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
 }
 
 TEST_F(RealSoundTest, ASyncPointArrivesOnTimeFromTheStartPosition) {
-  const std::string path = Wav("long.wav", 22050 * 3);
+  const std::string path = Tone("long.wav", 3000);
   TSound s(path, 0);
   ASSERT_TRUE(s.Play(255, 1000, false, 0));
   int synced = 0;
