@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/teBlend.h"
+#include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -730,6 +731,7 @@ void InitTransitionEngine() {
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TBlendTransition>();
+  RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
   if (!FlickerFreeInstance) {

@@ -4,6 +4,7 @@
 
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
+#include "effects/tePush.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -22,6 +23,11 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
     // until then it changes slides with the plain cut.
     case ttBlend:
       e = new TBlendTransition(nullptr);
+      break;
+    case ttPush:
+      e = new TPushTransition(nullptr);
+      e->Reversed = Settings.Reversed;
+      e->SetDirection(Settings.Direction);
       break;
     case ttSlide: {
       auto* slide = new TSlideTransition(nullptr);
