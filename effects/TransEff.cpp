@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -729,6 +731,8 @@ void InitTransitionEngine() {
   InitTERender();
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
+  RegisterTransitionEffect<TBlendTransition>();
+  RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "effects/TransEff.h"
+#include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/tePush.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -20,6 +22,14 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
   switch (row.Kind) {
     // Each animated kind gets its effect class here as the engine grows one;
     // until then it changes slides with the plain cut.
+    case ttBlend:
+      e = new TBlendTransition(nullptr);
+      break;
+    case ttPush:
+      e = new TPushTransition(nullptr);
+      e->Reversed = Settings.Reversed;
+      e->SetDirection(Settings.Direction);
+      break;
     case ttSlide: {
       auto* slide = new TSlideTransition(nullptr);
       slide->Reversed = Settings.Reversed;
