@@ -4,6 +4,7 @@
 
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teDiagon.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
@@ -736,6 +737,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
+  RegisterTransitionEffect<TDiagonalTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

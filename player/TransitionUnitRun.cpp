@@ -5,6 +5,7 @@
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teDiagon.h"
 #include "effects/tePush.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -58,6 +59,15 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       block->SetStyle(static_cast<uint16_t>(row.Style));
       block->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
       e = block;
+      break;
+    }
+    case ttDiagonal: {
+      auto* diagonal = new TDiagonalTransition(nullptr);
+      diagonal->Reversed = Settings.Reversed;
+      diagonal->SetSmoothingLevel(Settings.Smoothing);
+      diagonal->SetStyle(static_cast<uint16_t>(row.Style));
+      diagonal->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
+      e = diagonal;
       break;
     }
     case ttFlickerFree:

@@ -247,10 +247,7 @@ TEST(Block, PuzzlePiecesInterlock) {
 TEST(Block, RegisteredAndMadeByTheFactory) {
   ASSERT_NE(FindTransitionEffectClass("TBlockTransition"), nullptr);
   InitTransitionUnit();
-  int number = -1;
-  for (int i = 0; i < TransitionTableCount; ++i)
-    if (TransitionTable[i].Kind == ttBlock && TransitionTable[i].Style == 3 && TransitionTable[i].SubStyle == 2)
-      number = i;
+  int number = maskedtest::TransitionNumberOf(ttBlock, 3, 2);
   ASSERT_GE(number, 0);
   TTransition t;
   t.TransitionNumber = static_cast<uint8_t>(number);
