@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/teBlend.h"
+#include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
@@ -731,6 +732,7 @@ void InitTransitionEngine() {
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TBlendTransition>();
+  RegisterTransitionEffect<TFuseTransition>();
   RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
