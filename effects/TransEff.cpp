@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/teBlend.h"
+#include "effects/teBlock.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
@@ -734,6 +735,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
+  RegisterTransitionEffect<TBlockTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;
