@@ -6,6 +6,8 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Bench.h"
@@ -22,8 +24,10 @@ struct TJpegError {
   jmp_buf Jump;
 };
 
-// What djpeg does before it writes its output: decode every scan line to RGB.
-bool DecodeWithLibjpeg(const std::vector<uint8_t>& data, std::vector<uint8_t>& rows) {
+// libjpeg-turbo decoding every scan line to BGR: into one reused row, as
+// djpeg's loop does before it writes the row out (WholePicture false), or
+// into a new buffer for the whole picture, as any loader must.
+bool DecodeWithLibjpeg(const std::vector<uint8_t>& data, bool WholePicture) {
   jpeg_decompress_struct d;
   TJpegError err;
   d.err = jpeg_std_error(&err.Mgr);
@@ -38,14 +42,29 @@ bool DecodeWithLibjpeg(const std::vector<uint8_t>& data, std::vector<uint8_t>& r
   d.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&d);
   size_t stride = static_cast<size_t>(d.output_width) * 3;
-  rows.resize(stride * d.output_height);
+  std::unique_ptr<uint8_t[]> rows(new uint8_t[WholePicture ? stride * d.output_height : stride]);
   while (d.output_scanline < d.output_height) {
-    JSAMPROW row = rows.data() + stride * d.output_scanline;
+    JSAMPROW row = rows.get() + (WholePicture ? stride * d.output_scanline : 0);
     jpeg_read_scanlines(&d, &row, 1);
   }
   jpeg_finish_decompress(&d);
   jpeg_destroy_decompress(&d);
   return true;
+}
+
+// Wall time of one run of a program, in milliseconds.
+double RunMs(const std::string& commandLine) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string cmd = commandLine;
+  double t = bench::NowMs();
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  t = bench::NowMs() - t;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return t;
 }
 
 std::vector<uint8_t> ReadAll(const std::string& name) {
@@ -59,19 +78,35 @@ std::vector<uint8_t> ReadAll(const std::string& name) {
 QVLB_BENCHMARK("pictures/jpeg-4000x3000") {
   const std::string file = bench::BuildFile(PhotoFile);
   std::vector<uint8_t> data = ReadAll(file);
-  std::vector<uint8_t> rows;
-  double turbo = bench::BestMs(5, [&] { DecodeWithLibjpeg(data, rows); });
+  double rowwise = bench::BestMs(9, [&] { DecodeWithLibjpeg(data, false); });
+  double whole = bench::BestMs(9, [&] { DecodeWithLibjpeg(data, true); });
   int w = 0, h = 0;
-  double loader = bench::BestMs(5, [&] {
+  double loader = bench::BestMs(9, [&] {
     vcl::TPicture pic;
     std::string error;
     LoadPictureFromFile(file, &pic, error, vcl::TRect());
     w = pic.Width(), h = pic.Height();
   });
   r.Figure("picture size (pixels)", static_cast<double>(w) * h, "px");
-  r.Figure("libjpeg-turbo decode (djpeg's work)", turbo, "ms");
+  r.Figure("libjpeg-turbo, row by row (djpeg's decode loop)", rowwise, "ms");
+  r.Figure("libjpeg-turbo, into a new whole-picture buffer", whole, "ms");
   r.Figure("LoadPictureFromFile", loader, "ms");
-  r.Figure("loader / libjpeg-turbo (goal <= 1.15)", loader / turbo, "x");
+  r.Figure("loader / row by row (goal <= 1.15)", loader / rowwise, "x");
+  r.Figure("loader / whole-picture buffer", loader / whole, "x");
+  // djpeg itself, when QVLB_DJPEG names a build of it: its start-up is
+  // measured on a tiny picture and taken off.
+  if (const char* djpeg = std::getenv("QVLB_DJPEG")) {
+    auto best = [&](const std::string& f) {
+      std::string cmd = std::string("\"") + djpeg + "\" -ppm -outfile NUL \"" + f + "\"";
+      double b = 1e300;
+      for (int i = 0; i < 5; ++i) b = std::min(b, RunMs(cmd));
+      return b;
+    };
+    double startup = best(bench::BuildFile("tests/pictures_fixtures/pattern.jpg"));
+    double full = best(file) - startup;
+    r.Figure("djpeg -ppm to NUL, less its start-up", full, "ms");
+    r.Figure("loader / djpeg (goal <= 1.15)", loader / full, "x");
+  }
 }
 
 QVLB_BENCHMARK("pictures/hermite-4000x3000-to-1920x1080") {
@@ -83,12 +118,9 @@ QVLB_BENCHMARK("pictures/hermite-4000x3000-to-1920x1080") {
     gfx::SetResampleSimd(simd);
     vcl::TBitmap dst;
     double ms = bench::BestMs(simd ? 5 : 2, [&] { gfx::Stretch(1920, 1080, gfx::sfHermite, 1.0, src, &dst); });
-    std::string path = simd ? "SSE2" : "scalar";
+    std::string path = simd ? "SIMD" : "scalar";
     r.Figure("Stretch 24-bit (" + path + ")", ms, "ms");
     r.Figure("output rate (" + path + ", goal >= 50)", 1920.0 * 1080 / ms / 1000.0, "Mpx/s");
   }
   gfx::SetResampleSimd(true);
-  vcl::TBitmap dst;
-  double up = bench::BestMs(3, [&] { gfx::Stretch(1920, 1080, gfx::sfHermite, 1.0, src, &dst); });
-  (void)up;
 }

@@ -13,7 +13,7 @@ void DecodeAutodesk(const uint8_t* Data, size_t Size, TRawImage& Image) {
   TByteReader r(Data, Size, "Autodesk");
   r.Skip(2);
   unsigned width = r.U16LE(), height = r.U16LE();
-  CheckImageSize(width, height, "Autodesk");
+  CheckPixelsForData(width, height, Size, 1, "Autodesk");
   r.Seek(32);
   const uint8_t* palette = r.Take(768);
   const uint8_t* pixels = r.Take(static_cast<size_t>(width) * height);

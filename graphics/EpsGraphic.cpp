@@ -2,7 +2,9 @@
 // or a Windows metafile; the PostScript itself is not interpreted.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "GraphicFormats.h"
 
@@ -13,46 +15,77 @@ bool CanLoadEPS(const uint8_t* Head, size_t HeadSize, uint64_t) {
   return HeadSize >= 30 && Head[0] == 0xC5 && Head[1] == 0xD0 && Head[2] == 0xD3 && Head[3] == 0xC6;
 }
 
-// Plays the metafile into a 32-bit DIB of its own bounds.
-void RenderWMF(const uint8_t* Data, size_t Size, TRawImage& Image) {
-  HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(Size), Data, nullptr, nullptr);
-  if (!emf) RaiseInvalid("EPS", "invalid metafile preview");
-  ENHMETAHEADER hdr{};
-  GetEnhMetaFileHeader(emf, sizeof hdr, &hdr);
-  int64_t w = static_cast<int64_t>(hdr.rclBounds.right) - hdr.rclBounds.left + 1;
-  int64_t h = static_cast<int64_t>(hdr.rclBounds.bottom) - hdr.rclBounds.top + 1;
-  try {
-    CheckImageSize(w, h, "EPS");
-    // GDI itself refuses far smaller bitmaps than our cap; keep the preview sane.
-    if (w > 16384 || h > 16384) RaiseInvalid("EPS", "picture too large");
-  } catch (...) {
-    DeleteEnhMetaFile(emf);
-    throw;
+// The PostScript part's "%%BoundingBox: llx lly urx ury", in points.
+bool BoundingBox(const uint8_t* ps, size_t size, int& width, int& height) {
+  static const char key[] = "%%BoundingBox:";
+  std::string text(reinterpret_cast<const char*>(ps), std::min<size_t>(size, 64 * 1024));
+  size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  int llx, lly, urx, ury;
+  if (std::sscanf(text.c_str() + at + sizeof key - 1, "%d %d %d %d", &llx, &lly, &urx, &ury) != 4) return false;
+  width = urx - llx;
+  height = ury - lly;
+  return width > 0 && height > 0;
+}
+
+// GDI trusts a metafile's record sizes and object numbers, so the preview's
+// structure is checked first: a 9-word header, records of at least 3 words
+// that stay inside the data, object numbers below the header's count, and an
+// end record. Answers the bytes up to and with the end record.
+size_t CheckedMetafileSize(const uint8_t* Data, size_t Size) {
+  TByteReader r(Data, Size, "EPS");
+  unsigned type = r.U16LE(), headerWords = r.U16LE();
+  r.Skip(2 + 4);
+  unsigned objects = r.U16LE();
+  r.Skip(4 + 2);
+  if ((type != 1 && type != 2) || headerWords != 9) r.Fail("invalid metafile preview");
+  for (;;) {
+    size_t start = r.Position();
+    uint32_t words = r.U32LE();
+    unsigned function = r.U16LE();
+    if (words < 3 || words > (Size - start) / 2) r.Fail("invalid metafile record");
+    if (function == 0) return start + 6;
+    // SelectObject, DeleteObject, SelectPalette name an object by number.
+    if ((function == 0x12D || function == 0x1F0 || function == 0x234) && (words < 4 || r.U16LE() >= objects))
+      r.Fail("invalid metafile object");
+    r.Seek(start + static_cast<size_t>(words) * 2);
   }
+}
+
+// Plays the Windows metafile preview into a 32-bit DIB of the bounding box's
+// size, one pixel a point.
+void RenderWMF(const uint8_t* Data, size_t Size, int width, int height, TRawImage& Image) {
+  CheckImageSize(width, height, "EPS");
+  // GDI refuses far smaller bitmaps than our cap; keep the preview sane.
+  if (width > 16384 || height > 16384) RaiseInvalid("EPS", "picture too large");
+  Size = CheckedMetafileSize(Data, Size);
+  METAFILEPICT pict{MM_ANISOTROPIC, width * 2540 / 72, height * 2540 / 72, nullptr};
+  HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(Size), Data, nullptr, &pict);
+  if (!emf) RaiseInvalid("EPS", "invalid metafile preview");
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = static_cast<LONG>(w);
-  bi.bmiHeader.biHeight = -static_cast<LONG>(h);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
   bool ok = false;
-  if (dc && dib) {
+  if (dib) {
     HGDIOBJ old = SelectObject(dc, dib);
-    std::memset(bits, 255, static_cast<size_t>(w) * h * 4);
-    RECT rc{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
+    std::memset(bits, 255, static_cast<size_t>(width) * height * 4);
+    RECT rc{0, 0, width, height};
     ok = PlayEnhMetaFile(dc, emf, &rc);
     GdiFlush();
     if (ok) {
-      Image.Allocate(static_cast<int>(w), static_cast<int>(h), "EPS");
+      Image.Allocate(width, height, "EPS");
       std::memcpy(Image.Pixels.data(), bits, Image.Pixels.size());
       for (size_t i = 3; i < Image.Pixels.size(); i += 4) Image.Pixels[i] = 255;
     }
     SelectObject(dc, old);
+    DeleteObject(dib);
   }
-  if (dib) DeleteObject(dib);
   if (dc) DeleteDC(dc);
   DeleteEnhMetaFile(emf);
   if (!ok) RaiseInvalid("EPS", "cannot draw the metafile preview");
@@ -60,14 +93,18 @@ void RenderWMF(const uint8_t* Data, size_t Size, TRawImage& Image) {
 
 void DecodeEPS(const uint8_t* Data, size_t Size, TRawImage& Image) {
   TByteReader r(Data, Size, "EPS");
-  r.Skip(12);
+  r.Skip(4);
+  uint32_t psOffset = r.U32LE(), psLength = r.U32LE();
   uint32_t wmfOffset = r.U32LE(), wmfLength = r.U32LE();
   uint32_t tiffOffset = r.U32LE(), tiffLength = r.U32LE();
   auto inside = [&](uint32_t off, uint32_t len) { return len > 0 && off <= Size && len <= Size - off; };
   if (tiffLength && inside(tiffOffset, tiffLength)) {
     TIFFFormat.Decode(Data + tiffOffset, tiffLength, Image);
   } else if (wmfLength && inside(wmfOffset, wmfLength)) {
-    RenderWMF(Data + wmfOffset, wmfLength, Image);
+    int width, height;
+    if (!inside(psOffset, psLength) || !BoundingBox(Data + psOffset, psLength, width, height))
+      r.Fail("no bounding box for the metafile preview");
+    RenderWMF(Data + wmfOffset, wmfLength, width, height, Image);
   } else if (tiffLength || wmfLength) {
     r.Fail("preview outside the file");
   } else {

@@ -64,9 +64,10 @@ void DecodeGIF(const uint8_t* Data, size_t Size, TRawImage& Image) {
     const GifImageDesc& d = gif->Image;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0) RaiseInvalid("GIF", "no colour table");
-    CheckImageSize(d.Width, d.Height, "GIF");
+    CheckPixelsForData(d.Width, d.Height, Size, DeflatePixelsPerByte, "GIF");
     int sw = gif->SWidth > 0 ? gif->SWidth : d.Left + d.Width;
     int sh = gif->SHeight > 0 ? gif->SHeight : d.Top + d.Height;
+    CheckPixelsForData(sw, sh, Size, DeflatePixelsPerByte, "GIF");
     Image.Allocate(sw, sh, "GIF");
     if (transparent >= 0) {
       std::fill(Image.Pixels.begin(), Image.Pixels.end(), 0);

@@ -26,6 +26,8 @@ void DecodePCX(const uint8_t* Data, size_t Size, TRawImage& Image) {
   size_t bytesPerLine = h[66] | h[67] << 8;
   CheckImageSize(width, height, "PCX");
   if (bytesPerLine * 8 < static_cast<size_t>(width) * bpp) r.Fail("line length too short");
+  // A run of two bytes gives at most 63 bytes, of up to 8 pixels each.
+  CheckPixelsForData(width, height, Size, 63 * 8 / 2, "PCX");
   bool truecolor = bpp == 8 && planes >= 3;
   if (bpp == 8 && planes == 2) r.Fail("unsupported plane count");
   if (bpp > 1 && bpp < 8 && planes != 1) r.Fail("unsupported plane count");

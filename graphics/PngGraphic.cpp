@@ -16,7 +16,7 @@ void DecodePNG(const uint8_t* Data, size_t Size, TRawImage& Image) {
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, Data, Size)) RaiseInvalid("PNG", png.message);
   try {
-    CheckImageSize(png.width, png.height, "PNG");
+    CheckPixelsForData(png.width, png.height, Size, DeflatePixelsPerByte, "PNG");
     png.format = PNG_FORMAT_BGRA;
     Image.Allocate(static_cast<int>(png.width), static_cast<int>(png.height), "PNG");
   } catch (...) {

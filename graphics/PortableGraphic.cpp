@@ -62,6 +62,8 @@ void DecodePPM(const uint8_t* Data, size_t Size, TRawImage& Image) {
   uint32_t maxval = bitmap ? 1 : ReadNumber(r);
   if (maxval < 1 || maxval > 65535) r.Fail("invalid maximum value");
   bool ascii = kind <= 3;
+  // ASCII samples take at least a byte each.
+  if (ascii) CheckPixelsForData(width, height, r.Remaining(), 1, "Portable pixmap");
   if (!ascii) r.Skip(1);  // the single white-space byte before the samples
   unsigned comps = (kind == 3 || kind == 6) ? 3 : 1;
   unsigned bytes = maxval > 255 ? 2 : 1;

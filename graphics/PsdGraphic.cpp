@@ -44,7 +44,8 @@ void DecodeOwnPSD(const uint8_t* Data, size_t Size, TRawImage& Image) {
   uint32_t height = r.U32BE(), width = r.U32BE();
   unsigned depth = r.U16BE(), mode = r.U16BE();
   if (channels < 1 || channels > 56) r.Fail("invalid channel count");
-  CheckImageSize(width, height, "Photoshop");
+  // PackBits: at most 128 bytes from two, of up to 8 pixels each.
+  CheckPixelsForData(width, height, Size, 128 * 8 / 2, "Photoshop");
   if (!(depth == 1 && mode == psdBitmap) && depth != 8 && depth != 16) r.Fail("unsupported depth");
   unsigned need = mode == psdRGB ? 3 : mode == psdCMYK ? 4 : 1;
   if (mode != psdBitmap && mode != psdGray && mode != psdIndexed && mode != psdRGB && mode != psdCMYK &&
@@ -116,6 +117,10 @@ void DecodeOwnPSD(const uint8_t* Data, size_t Size, TRawImage& Image) {
 }
 
 void DecodePSD(const uint8_t* Data, size_t Size, TRawImage& Image) {
+  if (Size >= 22) {
+    auto be32 = [&](size_t at) { return static_cast<int64_t>(Data[at]) << 24 | Data[at + 1] << 16 | Data[at + 2] << 8 | Data[at + 3]; };
+    CheckPixelsForData(be32(18), be32(14), Size, 128 * 8 / 2, "Photoshop");
+  }
   if (Size >= 26 && Data[24] == 0 && Data[25] == psdRGB && StbDecode(Data, Size, Image, "Photoshop")) return;
   DecodeOwnPSD(Data, Size, Image);
 }

@@ -100,7 +100,7 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
       r.Skip(6);
       grey = r.U8() != 0;
       if (r.Position() > end) r.Fail("short attributes");
-      CheckImageSize(width, height, "Paint Shop Pro");
+      CheckPixelsForData(width, height, Size, DeflatePixelsPerByte, "Paint Shop Pro");
       if (bits != 1 && bits != 4 && bits != 8 && bits != 24) r.Fail("unsupported bit depth");
       haveAttributes = true;
     } else if (b.Id == blkColor) {
@@ -114,7 +114,6 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
       if (!haveAttributes) r.Fail("no image attributes");
       TBlock layer = psp.Next(b.End);
       if (layer.Id != blkLayer) r.Fail("layer expected");
-      size_t infoStart = r.Position();
       size_t infoEnd = psp.ChunkEnd(layer);
       if (psp.Major <= 3) {
         r.Skip(256 + 1 + 16);
@@ -124,7 +123,6 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
       }
       int32_t left = static_cast<int32_t>(r.U32LE()), top = static_cast<int32_t>(r.U32LE());
       int32_t right = static_cast<int32_t>(r.U32LE()), bottom = static_cast<int32_t>(r.U32LE());
-      (void)infoStart;
       r.Seek(infoEnd);
       if (psp.Major > 3) r.Seek(psp.ChunkEnd(layer));  // the bitmap counts
       int64_t lw = static_cast<int64_t>(right) - left, lh = static_cast<int64_t>(bottom) - top;

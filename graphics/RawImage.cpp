@@ -14,6 +14,12 @@ void CheckImageSize(int64_t width, int64_t height, const char* format) {
     RaiseInvalid(format, "picture too large");
 }
 
+void CheckPixelsForData(int64_t width, int64_t height, uint64_t bytes, int64_t maxPixelsPerByte, const char* format) {
+  CheckImageSize(width, height, format);
+  if (static_cast<uint64_t>(width * height) > bytes * static_cast<uint64_t>(maxPixelsPerByte))
+    RaiseInvalid(format, "more pixels than the file holds");
+}
+
 void TRawImage::Allocate(int width, int height, const char* format) {
   CheckImageSize(width, height, format);
   Width = width;

@@ -16,11 +16,19 @@ class EInvalidGraphic : public vcl::Exception {
   using vcl::Exception::Exception;
 };
 
-// No decoder allocates pixels for a picture larger than this.
-constexpr int64_t MaxPixelCount = 100'000'000;
+// No decoder allocates pixels for a picture larger than this: 64 Mi pixels,
+// which at 4 bytes each is the largest bitmap the component library makes.
+constexpr int64_t MaxPixelCount = int64_t(64) << 20;
 
 // Checks a size read from a file before anything is allocated for it.
 void CheckImageSize(int64_t width, int64_t height, const char* format);
+
+// Rejects a header that claims more pixels than Bytes of data could hold at
+// the format's best compression (MaxPixelsPerByte), so a tiny file never
+// makes a decoder allocate for a huge picture.
+void CheckPixelsForData(int64_t width, int64_t height, uint64_t bytes, int64_t maxPixelsPerByte, const char* format);
+// Deflate, LZW: at most about 1032 bytes from one, and 8 pixels in a byte.
+constexpr int64_t DeflatePixelsPerByte = 8 * 1032;
 
 struct TRawImage {
   int Width = 0;

@@ -1,6 +1,7 @@
 #include "Resample.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,9 @@ constexpr int WeightOne = 1 << WeightBits;
 struct TContributions {
   std::vector<int> First, Count;
   std::vector<int16_t> Weights;
+  // The weights two by two, each pair four times over: one 16-byte load
+  // gives the SIMD pass a pair for every channel.
+  std::vector<int32_t> Pairs;
   std::vector<int> Offset;
   int MaxCount = 0;
 };
@@ -75,13 +79,22 @@ TContributions Contributions(int srcN, int dstN, double radius) {
     c.Count[i] = count;
     c.Offset[i] = static_cast<int>(c.Weights.size());
     for (int k = 0; k < count; ++k) c.Weights.push_back(static_cast<int16_t>(kept[k]));
+    for (int k = 0; k < count; k += 2) {
+      int32_t pair = static_cast<int32_t>(static_cast<uint16_t>(kept[k]) |
+                                          static_cast<uint32_t>(static_cast<uint16_t>(kept[k + 1])) << 16);
+      c.Pairs.insert(c.Pairs.end(), 4, pair);
+    }
     c.MaxCount = std::max(c.MaxCount, count);
   }
   return c;
 }
 
-bool DetectSimd() { return __builtin_cpu_supports("sse2"); }
-bool UseSimd = DetectSimd();
+bool DetectSimd() { return __builtin_cpu_supports("sse2") && __builtin_cpu_supports("ssse3"); }
+// Chosen on first use from the processor's flags; only tests change it.
+bool& UseSimdFlag() {
+  static bool flag = DetectSimd();
+  return flag;
+}
 
 // Vertical pass: one target row from Count source rows, byte by byte.
 void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int count, uint8_t* out, size_t bytes) {
@@ -95,19 +108,23 @@ void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int count, uin
 __attribute__((target("sse2"))) void VerticalSse2(const uint8_t* const* rows, const int16_t* w, int count,
                                                    uint8_t* out, size_t bytes) {
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(WeightOne / 2);
-  size_t i = 0;
-  for (; i + 16 <= bytes; i += 16) {
+  // Weight pairs broadcast once per target row.
+  __m128i pairs[64];
+  const int npairs = std::min(count / 2, 64);
+  for (int k = 0; k < npairs; ++k)
+    pairs[k] = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(w[2 * k]) |
+                                               static_cast<uint32_t>(static_cast<uint16_t>(w[2 * k + 1])) << 16));
+  for (size_t i = 0; i + 16 <= bytes; i += 16) {
     __m128i a0 = half, a1 = half, a2 = half, a3 = half;
-    for (int k = 0; k < count; k += 2) {
-      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
-      __m128i wk = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(w[k]) | static_cast<uint32_t>(static_cast<uint16_t>(w[k + 1])) << 16));
+    for (int k = 0; k < npairs; ++k) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k] + i));
+      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + i));
       __m128i pl = _mm_unpacklo_epi8(p, zero), ph = _mm_unpackhi_epi8(p, zero);
       __m128i ql = _mm_unpacklo_epi8(q, zero), qh = _mm_unpackhi_epi8(q, zero);
-      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(pl, ql), wk));
-      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(pl, ql), wk));
-      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(ph, qh), wk));
-      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(ph, qh), wk));
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(pl, ql), pairs[k]));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(pl, ql), pairs[k]));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(ph, qh), pairs[k]));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(ph, qh), pairs[k]));
     }
     __m128i lo = _mm_packs_epi32(_mm_srai_epi32(a0, WeightBits), _mm_srai_epi32(a1, WeightBits));
     __m128i hi = _mm_packs_epi32(_mm_srai_epi32(a2, WeightBits), _mm_srai_epi32(a3, WeightBits));
@@ -127,44 +144,48 @@ void HorizontalScalar(const uint8_t* in, uint8_t* out, int dstW, int bpp, const 
   }
 }
 
-// Needs 4 readable bytes at every source pixel (the caller pads the row).
-__attribute__((target("sse2"))) void HorizontalSse2(const uint8_t* in, uint8_t* out, int dstW, int bpp,
-                                                     const TContributions& c) {
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(WeightOne / 2);
+// Two neighbouring pixels at once: one 8-byte load, shuffled into the
+// channel pairs (b0 b1, g0 g1, r0 r1, a0 a1) that one multiply-add weighs.
+// Needs 8 readable bytes at every source pixel (the caller pads the row).
+template <int bpp>
+__attribute__((target("ssse3"))) void HorizontalSsse3(const uint8_t* in, uint8_t* out, int dstW,
+                                                       const TContributions& c) {
+  const __m128i half = _mm_set1_epi32(WeightOne / 2);
+  const __m128i shuffle = bpp == 3 ? _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1)
+                                   : _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const int32_t* pairs = c.Pairs.data();
   for (int x = 0; x < dstW; ++x) {
-    const int16_t* w = c.Weights.data() + c.Offset[x];
     const uint8_t* p = in + static_cast<size_t>(c.First[x]) * bpp;
+    const __m128i* w = reinterpret_cast<const __m128i*>(pairs + c.Offset[x] * 2);
     __m128i acc = half;
-    for (int k = 0; k < c.Count[x]; k += 2) {
-      int32_t a, b;
-      std::memcpy(&a, p + k * bpp, 4);
-      std::memcpy(&b, p + (k + 1) * bpp, 4);
-      __m128i pa = _mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero);
-      __m128i pb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), zero);
-      __m128i wk = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(w[k]) | static_cast<uint32_t>(static_cast<uint16_t>(w[k + 1])) << 16));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(pa, pb), wk));
+    for (int k = 0, n = c.Count[x] / 2; k < n; ++k, p += 2 * bpp) {
+      __m128i two = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), shuffle);
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(two, _mm_loadu_si128(w + k)));
     }
     __m128i v = _mm_srai_epi32(acc, WeightBits);
     v = _mm_packs_epi32(v, v);
-    int32_t px = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
-    std::memcpy(out + x * bpp, &px, static_cast<size_t>(bpp));
+    uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    uint8_t* o = out + x * bpp;
+    o[0] = static_cast<uint8_t>(px), o[1] = static_cast<uint8_t>(px >> 8), o[2] = static_cast<uint8_t>(px >> 16);
+    if (bpp == 4) o[3] = static_cast<uint8_t>(px >> 24);
   }
 }
 
 }  // namespace
 
-bool ResampleUsesSimd() { return UseSimd; }
-void SetResampleSimd(bool Enabled) { UseSimd = Enabled && DetectSimd(); }
+bool ResampleUsesSimd() { return UseSimdFlag(); }
+void SetResampleSimd(bool Enabled) { UseSimdFlag() = Enabled && DetectSimd(); }
 
 void HermiteStretch(const TPixelView& Source, const TPixelView& Target, int BytesPerPixel, double Radius) {
   int sw = Source.Width, sh = Source.Height, dw = Target.Width, dh = Target.Height;
   if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
   const int bpp = BytesPerPixel;
+  const bool UseSimd = UseSimdFlag();
   TContributions cx = Contributions(sw, dw, Radius), cy = Contributions(sh, dh, Radius);
   // The vertical pass first: it works on whole rows of bytes, whatever the
   // channels, and leaves the horizontal pass only the target's rows.
   size_t rowBytes = static_cast<size_t>(sw) * bpp;
-  std::vector<uint8_t> mid(rowBytes + 4 * static_cast<size_t>(bpp));  // room for the padding tap
+  std::vector<uint8_t> mid(rowBytes + 16);  // room for the padding tap and 8-byte loads
   std::vector<const uint8_t*> rows(static_cast<size_t>(cy.MaxCount));
   for (int y = 0; y < dh; ++y) {
     for (int k = 0; k < cy.Count[y]; ++k) rows[static_cast<size_t>(k)] = Source.Row(std::min(cy.First[y] + k, sh - 1));
@@ -180,7 +201,8 @@ void HermiteStretch(const TPixelView& Source, const TPixelView& Target, int Byte
     } else {
       VerticalScalar(rows.data(), w, cy.Count[y], mid.data(), rowBytes);
     }
-    if (UseSimd) HorizontalSse2(mid.data(), Target.Row(y), dw, bpp, cx);
+    if (UseSimd && bpp == 3) HorizontalSsse3<3>(mid.data(), Target.Row(y), dw, cx);
+    else if (UseSimd) HorizontalSsse3<4>(mid.data(), Target.Row(y), dw, cx);
     else HorizontalScalar(mid.data(), Target.Row(y), dw, bpp, cx);
   }
 }

@@ -46,7 +46,8 @@ void DecodeRLA(const uint8_t* Data, size_t Size, TRawImage& Image) {
   const uint8_t* h = r.Take(HeaderSize);
   int width = S16(h + 10) - S16(h + 8) + 1, height = S16(h + 14) - S16(h + 12) + 1;
   int channels = S16(h + 20), mattes = S16(h + 22), bits = S16(h + 658);
-  CheckImageSize(width, height, "RLA");
+  // A run of two bytes gives at most 128 pixels.
+  CheckPixelsForData(width, height, Size, 64, "RLA");
   if (bits != 8 && bits != 0) r.Fail("unsupported channel depth");
   if (channels != 1 && channels != 3) r.Fail("unsupported channel count");
   const uint8_t* offsets = r.Take(static_cast<size_t>(height) * 4);

@@ -19,7 +19,8 @@ void DecodeSGI(const uint8_t* Data, size_t Size, TRawImage& Image) {
   if (dimension == 1) ysize = 1;
   if (dimension < 3) zsize = 1;
   if (zsize < 1 || zsize > 4) r.Fail("unsupported channel count");
-  CheckImageSize(xsize, ysize, "SGI");
+  // A run of two bytes gives at most 127 pixels.
+  CheckPixelsForData(xsize, ysize, Size, 64, "SGI");
   r.Seek(104);
   if (r.U32BE() != 0) r.Fail("unsupported colour map");
   Image.Allocate(static_cast<int>(xsize), static_cast<int>(ysize), "SGI");

@@ -78,6 +78,8 @@ void DecodeOwnTarga(const uint8_t* Data, size_t Size, TRawImage& Image) {
   int kind = h.ImageType & ~8;
   bool rle = h.ImageType & 8;
   int pb = (h.Bits + 7) / 8;
+  // A run packet gives at most 128 pixels for 1 + pb bytes.
+  CheckPixelsForData(h.Width, h.Height, r.Remaining(), rle ? 128 / (1 + pb) + 1 : 1, "Targa");
   Image.Allocate(h.Width, h.Height, "Targa");
   auto pixel = [&](const uint8_t* p) -> TColor4 {
     if (kind == 1) {
@@ -118,7 +120,7 @@ void DecodeOwnTarga(const uint8_t* Data, size_t Size, TRawImage& Image) {
 void DecodeTarga(const uint8_t* Data, size_t Size, TRawImage& Image) {
   if (Size < 18) RaiseInvalid("Targa", "truncated");
   TTargaHeader h = ReadHeader(Data);
-  CheckImageSize(h.Width, h.Height, "Targa");
+  CheckPixelsForData(h.Width, h.Height, Size, 128, "Targa");
   // stb_image ignores the horizontal origin bit, the 16-bit attribute bit, a
   // colour map's first index and a 32-bit picture's "no alpha" mark.
   bool stbFull = !(h.Descriptor & 0x10) && h.Bits != 16 && h.MapStart == 0 &&

@@ -75,6 +75,7 @@ void DecodeTIFF(const uint8_t* Data, size_t Size, TRawImage& Image) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   try {
+    CheckPixelsForData(w, h, Size, DeflatePixelsPerByte, "TIFF");
     Image.Allocate(static_cast<int>(std::min<uint32_t>(w, INT32_MAX)), static_cast<int>(std::min<uint32_t>(h, INT32_MAX)),
                    "TIFF");
   } catch (...) {

@@ -88,7 +88,9 @@ uint16_t LoadGraphic(TStream& Stream, const std::string& FileName, TPicture* Pic
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->LoadFromStream(Stream);
         jpeg->DIBNeeded();
-        Picture->Bitmap()->Assign(jpeg->Bitmap());
+        // The decoded DIB moves into the picture's bitmap instead of being
+        // copied: a photo's pixels are the largest thing the loader handles.
+        Picture->Bitmap()->SetHandle(jpeg->Bitmap()->ReleaseHandle());
       }
       LoadStatus = lsLoaded;
     } catch (const std::exception& e) {

@@ -102,7 +102,7 @@ void PlayOrPreviewShow(const std::string& ShowFile, TImageList* Thumbnails, bool
   auto slides = std::make_unique<TStringList>();
   auto show = std::make_unique<TSlideShow>(slides.get(), Thumbnails);
   // A show file that does not load plays the slides read so far.
-  (void)ShowFile;
+  show->LoadFromFile(ShowFile);
   if (Preview)
     show->Preview();
   else

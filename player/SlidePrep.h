@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "effects/TransEffTypes.h"
 #include "player/SlideShow.h"
@@ -221,6 +222,7 @@ class TSlidePrepForm : public vcl::TForm {
   void Dispatch(vcl::TMessage& Message) override;
 
  private:
+  void MenuKey(uint16_t Key);
   void StepBack();
   void CloseVideo();
   void VideoEnded();

@@ -9,7 +9,6 @@
 
 using namespace vcl;
 
-bool PasswordVerified = false;
 
 // Decisions ---------------------------------------------------------------------
 

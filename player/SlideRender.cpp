@@ -59,9 +59,16 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
       // comes from a damaged file: no picture rather than a garbage one.
       if (TargetSizeFits(tw, th, 32)) {
         result = std::make_unique<TBitmap>();
-        SizeWithFallback(result.get(), picture.Width(), picture.Height());
-        result->SetTransparent(picture.Graphic()->Transparent());
-        result->Canvas()->Draw(0, 0, picture.Graphic());
+        auto* decoded = dynamic_cast<TBitmap*>(picture.Graphic());
+        if (decoded && decoded->PixelFormat() == pf24bit && !decoded->Transparent()) {
+          // Drawing it into a new 24-bit bitmap would copy it pixel for
+          // pixel: take the decoded bitmap over instead.
+          result->SetHandle(decoded->ReleaseHandle());
+        } else {
+          SizeWithFallback(result.get(), picture.Width(), picture.Height());
+          result->SetTransparent(picture.Graphic()->Transparent());
+          result->Canvas()->Draw(0, 0, picture.Graphic());
+        }
         picture.SetGraphic(nullptr);
         if (result->Width() != tw || result->Height() != th) {
           auto scaled = std::make_unique<TBitmap>();

@@ -1,5 +1,5 @@
 file(GLOB PLAYBACK_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/playback/*.cpp)
-qvlb_test(playback_test LABEL playback SCREEN SOURCES ${PLAYBACK_TEST_SOURCES})
+qvlb_test(playback_test LABEL playback SCREEN SOURCES ${PLAYBACK_TEST_SOURCES} LIBS psapi)
 
 # The password checker the tests put where the system's would be.
 add_library(fake_password_cpl SHARED ${CMAKE_CURRENT_LIST_DIR}/playback/fakecpl/FakePasswordCpl.c)

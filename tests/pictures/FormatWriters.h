@@ -67,53 +67,65 @@ inline std::vector<uint8_t> Rla() {
 // What the RLA fixture holds: pixels 5..7 of a line repeat pixel 5.
 inline TRGB RlaPattern(int x, int y) { return Pattern(x < 5 ? x : 5, y); }
 
-// Paint Shop Pro (file version 5): 24 bits, run-length channels, one layer
-// covering the 8 x 6 canvas.
-inline std::vector<uint8_t> Psp() {
+// Paint Shop Pro: 24 bits, run-length channels, one layer covering the
+// 8 x 6 canvas. File version 3 (Paint Shop Pro 5) gives each block header
+// the length of its first chunk; later versions open each chunk with its
+// own length.
+inline std::vector<uint8_t> Psp(unsigned version) {
+  const bool v3 = version <= 3;
   TBytes b;
   const char sig[] = "Paint Shop Pro Image File\n\x1a";
   b.Raw(sig, sizeof sig - 1);
   b.Zeros(32 - (sizeof sig - 1));
-  b.U16LE(5), b.U16LE(0);
-  auto block = [&](unsigned id, const std::vector<uint8_t>& body) {
-    b.Raw("~BK\0", 4), b.U16LE(id), b.U32LE(static_cast<uint32_t>(body.size())), b.Raw(body.data(), body.size());
+  b.U16LE(version), b.U16LE(0);
+  auto header = [&](TBytes& out, unsigned id, size_t initial, size_t total) {
+    out.Raw("~BK\0", 4), out.U16LE(id);
+    if (v3) out.U32LE(static_cast<uint32_t>(initial));
+    out.U32LE(static_cast<uint32_t>(total));
   };
   TBytes attr;
-  attr.U32LE(46), attr.U32LE(8), attr.U32LE(6), attr.Zeros(8), attr.U8(0), attr.U16LE(1 /* RLE */), attr.U16LE(24),
-      attr.U16LE(1), attr.U32LE(1u << 24), attr.U8(0), attr.U32LE(144), attr.U32LE(0), attr.U16LE(1), attr.U32LE(0);
-  block(0, attr.D);
-  TBytes layer;
-  {
-    TBytes info;
-    const char name[] = "Background";
+  if (!v3) attr.U32LE(46);
+  attr.U32LE(8), attr.U32LE(6), attr.Zeros(8), attr.U8(0), attr.U16LE(1 /* RLE */), attr.U16LE(24), attr.U16LE(1),
+      attr.U32LE(1u << 24), attr.U8(0), attr.U32LE(144), attr.U32LE(0), attr.U16LE(1);
+  if (!v3) attr.U32LE(0);
+  header(b, 0, attr.D.size(), attr.D.size());
+  b.Raw(attr.D.data(), attr.D.size());
+  TBytes info;
+  const char name[] = "Background";
+  if (v3) {
+    info.Raw(name, sizeof name), info.Zeros(256 - sizeof name), info.U8(1);
+  } else {
     info.U32LE(0), info.U16LE(sizeof name - 1), info.Raw(name, sizeof name - 1), info.U8(1);
-    for (int r = 0; r < 2; ++r) info.U32LE(0), info.U32LE(0), info.U32LE(8), info.U32LE(6);
-    info.Zeros(8);
-    info.PutU32LE(0, static_cast<uint32_t>(info.D.size()));
-    layer.Raw(info.D.data(), info.D.size());
-    layer.U32LE(8), layer.U16LE(1), layer.U16LE(3);
-    for (int ch = 1; ch <= 3; ++ch) {
-      TBytes packed;
-      // One literal run per row of 8 bytes (counts up to 128 copy).
-      for (int y = 0; y < 6; ++y) {
-        packed.U8(8);
-        for (int x = 0; x < 8; ++x) {
-          TRGB c = Pattern(x, y);
-          packed.U8(ch == 1 ? c.R : ch == 2 ? c.G : c.B);
-        }
+  }
+  for (int r = 0; r < 2; ++r) info.U32LE(0), info.U32LE(0), info.U32LE(8), info.U32LE(6);
+  info.Zeros(8);
+  if (v3) info.U16LE(1), info.U16LE(3);  // bitmap and channel counts end the version 3 layer chunk
+  else info.PutU32LE(0, static_cast<uint32_t>(info.D.size()));
+  TBytes layer;
+  layer.Raw(info.D.data(), info.D.size());
+  if (!v3) layer.U32LE(8), layer.U16LE(1), layer.U16LE(3);
+  for (int ch = 1; ch <= 3; ++ch) {
+    TBytes packed;
+    for (int y = 0; y < 6; ++y) {
+      packed.U8(8);  // a literal run of the row's 8 bytes
+      for (int x = 0; x < 8; ++x) {
+        TRGB c = Pattern(x, y);
+        packed.U8(ch == 1 ? c.R : ch == 2 ? c.G : c.B);
       }
-      TBytes chan;
-      chan.U32LE(16), chan.U32LE(static_cast<uint32_t>(packed.D.size())), chan.U32LE(48), chan.U16LE(0),
-          chan.U16LE(static_cast<unsigned>(ch));
-      chan.Raw(packed.D.data(), packed.D.size());
-      layer.Raw("~BK\0", 4), layer.U16LE(5), layer.U32LE(static_cast<uint32_t>(chan.D.size()));
-      layer.Raw(chan.D.data(), chan.D.size());
     }
+    TBytes chan;
+    if (!v3) chan.U32LE(16);
+    chan.U32LE(static_cast<uint32_t>(packed.D.size())), chan.U32LE(48), chan.U16LE(0), chan.U16LE(static_cast<unsigned>(ch));
+    size_t initial = chan.D.size();
+    chan.Raw(packed.D.data(), packed.D.size());
+    header(layer, 5, initial, chan.D.size());
+    layer.Raw(chan.D.data(), chan.D.size());
   }
   TBytes start;
-  start.Raw("~BK\0", 4), start.U16LE(4), start.U32LE(static_cast<uint32_t>(layer.D.size()));
+  header(start, 4, info.D.size(), layer.D.size());
   start.Raw(layer.D.data(), layer.D.size());
-  block(3, start.D);
+  header(b, 3, 0, start.D.size());
+  b.Raw(start.D.data(), start.D.size());
   return b.D;
 }
 
@@ -131,16 +143,38 @@ inline std::vector<uint8_t> Targa16() {
 }
 inline uint8_t Five(int v) { return static_cast<uint8_t>((v >> 3) << 3 | (v >> 3) >> 2); }
 
-// A binary EPS header around a TIFF preview (and a token PostScript part).
-inline std::vector<uint8_t> EpsWithTiff(const std::vector<uint8_t>& tiff) {
+// A binary EPS header around a TIFF or a Windows metafile preview, with a
+// token PostScript part that gives the bounding box.
+inline std::vector<uint8_t> Eps(const std::vector<uint8_t>& preview, bool metafile) {
   TBytes b;
   const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 6\n";
+  uint32_t at = static_cast<uint32_t>(30 + ps.size()), len = static_cast<uint32_t>(preview.size());
   b.U8(0xC5), b.U8(0xD0), b.U8(0xD3), b.U8(0xC6);
-  b.U32LE(30), b.U32LE(static_cast<uint32_t>(ps.size())), b.U32LE(0), b.U32LE(0);
-  b.U32LE(static_cast<uint32_t>(30 + ps.size())), b.U32LE(static_cast<uint32_t>(tiff.size())), b.U16LE(0xFFFF);
+  b.U32LE(30), b.U32LE(static_cast<uint32_t>(ps.size()));
+  b.U32LE(metafile ? at : 0), b.U32LE(metafile ? len : 0), b.U32LE(metafile ? 0 : at), b.U32LE(metafile ? 0 : len);
+  b.U16LE(0xFFFF);
   b.Raw(ps.data(), ps.size());
-  b.Raw(tiff.data(), tiff.size());
+  b.Raw(preview.data(), preview.size());
   return b.D;
+}
+
+// An 8 x 6 Windows metafile: red left half, blue right half.
+inline std::vector<uint8_t> HalvesMetafile() {
+  HDC dc = CreateMetaFileA(nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  SetWindowExtEx(dc, 8, 6, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT l{0, 0, 4, 6}, r{4, 0, 8, 6};
+  FillRect(dc, &l, red);
+  FillRect(dc, &r, blue);
+  HMETAFILE mf = CloseMetaFile(dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+  std::vector<uint8_t> bytes(GetMetaFileBitsEx(mf, 0, nullptr));
+  GetMetaFileBitsEx(mf, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteMetaFile(mf);
+  return bytes;
 }
 
 }  // namespace fixtures

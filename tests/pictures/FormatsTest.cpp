@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "FormatWriters.h"
 #include "graphics/GraphicFormats.h"
@@ -15,7 +16,7 @@ using namespace fixtures;
 
 namespace {
 
-enum TExpect { ePattern, eGray, eBits, eRla, eSix, eFive };
+enum TExpect { ePattern, eGray, eBits, eRla, eSix, eFive, eHalves };
 
 struct TFormatCase {
   const char* File;  // in the fixtures folder; "@name" = made in code
@@ -28,8 +29,10 @@ std::vector<uint8_t> Content(const std::string& file) {
   if (file == "@cel") return AutodeskCel();
   if (file == "@tga16") return Targa16();
   if (file == "@rla") return Rla();
-  if (file == "@psp") return Psp();
-  if (file == "@eps") return EpsWithTiff(ReadFile(Path("pattern_none.tif")));
+  if (file == "@psp") return Psp(5);
+  if (file == "@psp3") return Psp(3);
+  if (file == "@eps") return Eps(ReadFile(Path("pattern_none.tif")), false);
+  if (file == "@epswmf") return Eps(HalvesMetafile(), true);
   return ReadFile(Path(file));
 }
 
@@ -55,6 +58,7 @@ uint16_t LoadBytes(const std::vector<uint8_t>& data, const std::string& ext, TPi
 const TFormatCase FormatCases[] = {
     {"pattern.png", "PNG", ePattern, 0},
     {"pattern.gif", "GIF", ePattern, 0},
+    {"pattern_interlaced.gif", "GIF", ePattern, 0},
     {"pattern_none.tif", "TIFF", ePattern, 0},
     {"pattern_zip.tif", "TIFF", ePattern, 0},
     {"pattern_jpeg.tif", "TIFF", ePattern, 24},
@@ -64,11 +68,16 @@ const TFormatCase FormatCases[] = {
     {"@tga16", "Targa", eFive, 0},
     {"pattern.pcx", "PCX", ePattern, 0},
     {"pattern_pal.pcx", "PCX", ePattern, 0},
+    {"bits.pcx", "PCX", eBits, 0},
     {"pattern_raw.sgi", "SGI", ePattern, 0},
     {"pattern_rle.sgi", "SGI", ePattern, 0},
+    {"pattern16.sgi", "SGI", ePattern, 0},
     {"pattern.psd", "Photoshop", ePattern, 0},
     {"gray.psd", "Photoshop", eGray, 0},
     {"pattern_pal.psd", "Photoshop", ePattern, 0},
+    {"pattern16.psd", "Photoshop", ePattern, 0},
+    {"pattern_cmyk.psd", "Photoshop", ePattern, 4},
+    {"@psp3", "Paint Shop Pro", ePattern, 0},
     {"pattern.ppm", "Portable pixmap", ePattern, 0},
     {"pattern_ascii.ppm", "Portable pixmap", ePattern, 0},
     {"pattern16.ppm", "Portable pixmap", ePattern, 0},
@@ -81,6 +90,7 @@ const TFormatCase FormatCases[] = {
     {"@rla", "RLA", eRla, 0},
     {"@psp", "Paint Shop Pro", ePattern, 0},
     {"@eps", "EPS", ePattern, 0},
+    {"@epswmf", "EPS", eHalves, 0},
 };
 
 TRGB Expected(TExpect e, int x, int y) {
@@ -88,6 +98,7 @@ TRGB Expected(TExpect e, int x, int y) {
     case eGray: return {GrayPattern(x, y), GrayPattern(x, y), GrayPattern(x, y)};
     case eBits: return BitPatternBlack(x, y) ? TRGB{0, 0, 0} : TRGB{255, 255, 255};
     case eRla: return RlaPattern(x, y);
+    case eHalves: return x < 4 ? TRGB{255, 0, 0} : TRGB{0, 0, 255};
     case eFive: {
       TRGB c = Pattern(x, y);
       return {Five(c.R), Five(c.G), Five(c.B)};
@@ -254,6 +265,7 @@ TEST(Formats, DamagedFilesGiveErrorsNotCrashes) {
       {"psp channel size lies", "@psp", "psp", PokeAfter({'~', 'B', 'K', 0, 5, 0}, 18, {99}), lsFailed},
       {"eps preview outside the file", "@eps", "pcc", Poke(20, {0xFF, 0xFF, 0xFF, 0x7F}), lsFailed},
       {"eps preview cut", "@eps", "pcc", CutTail(100), lsFailed},
+      {"eps metafile without a bounding box", "@epswmf", "pcc", PokeAfter({'%', '%', 'B'}, 0, {'x'}), lsFailed},
   };
   for (const TDamageCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -270,6 +282,37 @@ TEST(Formats, DamagedFilesGiveErrorsNotCrashes) {
     } else {
       EXPECT_EQ(pic.Width(), 3);
       EXPECT_EQ(pic.Height(), 3);
+    }
+  }
+}
+
+TEST(Formats, RandomlyDamagedFilesNeverCrash) {
+  // Each fixture with a few bytes overwritten or its tail cut, many times
+  // over: any status is fine, a crash or a hang is not.
+  const char* files[] = {"pattern.png", "pattern.gif", "pattern_zip.tif", "pattern_jpeg.tif", "pattern_rle.tga",
+                         "pattern_map.tga", "@tga16", "pattern.pcx", "pattern_pal.pcx", "pattern_rle.sgi",
+                         "pattern.psd", "gray.psd", "pattern_pal.psd", "pattern_ascii.ppm", "pattern16.ppm",
+                         "bits.pbm", "@cel", "@rla", "@psp", "@psp3", "@eps", "@epswmf",
+                         "pattern_cmyk.psd", "pattern16.sgi", "pattern_interlaced.gif", "bits.pcx"};
+  std::mt19937 rng(1234);
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> original = Content(file);
+    const gfx::TGraphicFormat* format = gfx::GraphicFromContent(original.data(), original.size());
+    ASSERT_NE(format, nullptr);
+    for (int round = 0; round < 800; ++round) {
+      std::vector<uint8_t> d = original;
+      int hits = 1 + static_cast<int>(rng() % 4);
+      for (int i = 0; i < hits; ++i) d[rng() % d.size()] = static_cast<uint8_t>(rng());
+      if (round % 5 == 0) d.resize(rng() % d.size());
+      gfx::TRawImage image;
+      try {
+        if (gfx::GraphicFromContent(d.data(), d.size()) == format) format->Decode(d.data(), d.size(), image);
+      } catch (const vcl::Exception&) {
+      }
+      if (!image.Pixels.empty()) {
+        EXPECT_EQ(image.Pixels.size(), static_cast<size_t>(image.Width) * image.Height * 4);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <vfw.h>
 
 #include "PictureFixtures.h"
+#include "tests/support/AviWriter.h"
 #include "player/LoadPictureUnit.h"
 
 using namespace vcl;
@@ -114,64 +115,14 @@ TEST(LoadPicture, MissingFileAndDamagedBitmapGiveStatus7WithTheirMessage) {
 
 namespace {
 
-// Writes an AVI through the platform's own AVIFile writer: optionally an
-// uncompressed 8 x 6 video of two frames (the pattern, then grey) and an
-// 8-bit mono sound.
+// An 8 x 6 video of two frames (the pattern, then grey), optionally with a
+// sound.
 void WriteAvi(const std::string& name, bool video, bool audio) {
-  DeleteFileA(name.c_str());
-  AVIFileInit();
-  PAVIFILE f = nullptr;
-  ASSERT_EQ(AVIFileOpenA(&f, name.c_str(), OF_CREATE | OF_WRITE, nullptr), 0);
-  // Every stream exists before any data is written: the writer takes no new
-  // stream after that.
-  PAVISTREAM vs = nullptr, as = nullptr;
-  if (video) {
-    AVISTREAMINFOA si{};
-    si.fccType = streamtypeVIDEO;
-    si.dwScale = 1;
-    si.dwRate = 10;
-    si.dwSuggestedBufferSize = 8 * 6 * 3;
-    SetRect(&si.rcFrame, 0, 0, 8, 6);
-    EXPECT_EQ(AVIFileCreateStreamA(f, &vs, &si), 0);
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = 8;
-    bih.biHeight = 6;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biSizeImage = 8 * 6 * 3;
-    EXPECT_EQ(AVIStreamSetFormat(vs, 0, &bih, sizeof bih), 0);
-  }
-  if (audio) {
-    AVISTREAMINFOA si{};
-    si.fccType = streamtypeAUDIO;
-    si.dwScale = 1;
-    si.dwRate = 8000;
-    si.dwSampleSize = 1;
-    EXPECT_EQ(AVIFileCreateStreamA(f, &as, &si), 0);
-    WAVEFORMATEX wf{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
-    EXPECT_EQ(AVIStreamSetFormat(as, 0, &wf, sizeof wf), 0);
-  }
-  for (int frame = 0; vs && frame < 2; ++frame) {
-    std::vector<uint8_t> bits(8 * 6 * 3);
-    for (int y = 0; y < 6; ++y)
-      for (int x = 0; x < 8; ++x) {
-        TRGB c = frame == 0 ? Pattern(x, y) : TRGB{128, 128, 128};
-        uint8_t* p = bits.data() + ((5 - y) * 8 + x) * 3;  // bottom-up rows
-        p[0] = static_cast<uint8_t>(c.B), p[1] = static_cast<uint8_t>(c.G), p[2] = static_cast<uint8_t>(c.R);
-      }
-    EXPECT_EQ(AVIStreamWrite(vs, frame, 1, bits.data(), static_cast<LONG>(bits.size()), AVIIF_KEYFRAME, nullptr,
-                             nullptr),
-              0);
-  }
-  if (as) {
-    std::vector<uint8_t> samples(800, 128);
-    EXPECT_EQ(AVIStreamWrite(as, 0, 800, samples.data(), 800, 0, nullptr, nullptr), 0);
-  }
-  if (vs) AVIStreamRelease(vs);
-  if (as) AVIStreamRelease(as);
-  AVIFileRelease(f);
-  AVIFileExit();
+  auto pixel = [](int frame, int x, int y) {
+    TRGB c = frame == 0 ? Pattern(x, y) : TRGB{128, 128, 128};
+    return static_cast<TColor>(c.R | (c.G << 8) | (c.B << 16));
+  };
+  ASSERT_TRUE(WriteTestAvi(name, 8, 6, video ? 2 : 0, pixel, audio));
 }
 
 }  // namespace

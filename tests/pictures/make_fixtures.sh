@@ -36,6 +36,7 @@ cd "$out"
 c() { convert "$@"; }
 c pattern.ppm png:pattern.png
 c pattern.ppm gif:pattern.gif
+c pattern.ppm -interlace GIF gif:pattern_interlaced.gif
 c pattern.ppm -compress none tiff:pattern_none.tif
 c pattern.ppm -compress zip tiff:pattern_zip.tif
 c pattern.ppm -compress jpeg -quality 95 tiff:pattern_jpeg.tif
@@ -46,11 +47,15 @@ ppmtotga -rgb pattern.ppm >pattern_rle.tga 2>/dev/null
 ppmtotga -cmap pattern.ppm >pattern_map.tga 2>/dev/null
 c pattern.ppm pcx:pattern.pcx
 c pattern.ppm -type Palette pcx:pattern_pal.pcx
+c bits_ascii.pbm pcx:bits.pcx
 c pattern.ppm -compress none sgi:pattern_raw.sgi
 c pattern.ppm -compress rle sgi:pattern_rle.sgi
+c pattern.ppm -depth 16 -compress rle sgi:pattern16.sgi
 c pattern.ppm psd:pattern.psd
 c gray.pgm -type Grayscale psd:gray.psd
 c pattern.ppm -type Palette psd:pattern_pal.psd
+c pattern.ppm -depth 16 psd:pattern16.psd
+c pattern.ppm -colorspace cmyk psd:pattern_cmyk.psd
 c pattern.ppm -compress none ppm:pattern_ascii.ppm
 c gray.pgm -compress none pgm:gray_ascii.pgm
 c pattern.ppm -depth 16 ppm:pattern16.ppm

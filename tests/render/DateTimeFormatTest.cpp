@@ -109,29 +109,32 @@ TEST(FormatDateTime, NestedFormatsDoNotRecurseForever) {
   EXPECT_NO_THROW(FormatDateTime("c", Afternoon(), f));
 }
 
-std::string SystemDate(DWORD flags, TDateTime) {
+// 2024-03-05 14:07:09, a Tuesday, as the system takes it.
+SYSTEMTIME SystemAfternoon() {
   SYSTEMTIME st{};
   st.wYear = 2024;
   st.wMonth = 3;
   st.wDay = 5;
   st.wDayOfWeek = 2;
+  st.wHour = 14;
+  st.wMinute = 7;
+  st.wSecond = 9;
+  return st;
+}
+
+std::string SystemDate(DWORD flags, const char* pattern = nullptr) {
+  SYSTEMTIME st = SystemAfternoon();
   char buf[128];
-  GetDateFormatA(LOCALE_USER_DEFAULT, flags, &st, nullptr, buf, sizeof buf);
+  if (GetDateFormatA(LOCALE_USER_DEFAULT, flags, &st, pattern, buf, sizeof buf) == 0) return "(failed)";
   return buf;
 }
 
 TEST(FormatDateTime, RegionalSettingsMatchTheSystemsOwnFormatting) {
   TDateTime dt = Afternoon();
-  EXPECT_EQ(FormatDateTime("ddddd", dt), SystemDate(DATE_SHORTDATE, dt));
-  EXPECT_EQ(FormatDateTime("dddddd", dt), SystemDate(DATE_LONGDATE, dt));
+  EXPECT_EQ(FormatDateTime("ddddd", dt), SystemDate(DATE_SHORTDATE));
+  EXPECT_EQ(FormatDateTime("dddddd", dt), SystemDate(DATE_LONGDATE));
 
-  SYSTEMTIME st{};
-  st.wYear = 2024;
-  st.wMonth = 3;
-  st.wDay = 5;
-  st.wHour = 14;
-  st.wMinute = 7;
-  st.wSecond = 9;
+  SYSTEMTIME st = SystemAfternoon();
   char buf[128];
   GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, buf, sizeof buf);
   EXPECT_EQ(FormatDateTime("tt", dt), buf);
@@ -146,13 +149,9 @@ TEST(FormatDateTime, RegionalSettingsMatchTheSystemsOwnFormatting) {
 
 TEST(FormatDateTime, EraPartsComeFromTheSystemCalendar) {
   TDateTime dt = Afternoon();
-  SYSTEMTIME st{};
-  st.wYear = 2024;
-  st.wMonth = 3;
-  st.wDay = 5;
-  char buf[64];
-  ASSERT_NE(GetDateFormatA(LOCALE_USER_DEFAULT, DATE_USE_ALT_CALENDAR, &st, "gg", buf, sizeof buf), 0);
-  EXPECT_EQ(FormatDateTime("g", dt), buf);
+  std::string era = SystemDate(DATE_USE_ALT_CALENDAR, "gg");
+  ASSERT_NE(era, "(failed)");
+  EXPECT_EQ(FormatDateTime("g", dt), era);
   EXPECT_EQ(FormatDateTime("eeee", dt), "2024");
   // A year the system calendar cannot hold gives no era text, and no crash.
   EXPECT_EQ(FormatDateTime("g|e", EncodeDate(1200, 1, 1)), "|");

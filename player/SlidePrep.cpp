@@ -1,0 +1,787 @@
+#include "SlidePrep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "player/App_Common.h"
+#include "player/QVLB_Common.h"
+#include "player/SlideRender.h"
+#include "player/Sound.h"
+#include "player/TransitionUnit.h"
+#include "vcl/System.h"
+#include "zip/ZipMaster.h"
+
+using namespace vcl;
+
+bool PasswordVerified = false;
+
+// The picture-load worker -------------------------------------------------------------
+
+namespace {
+
+bool NeedsExtracting(const std::string& Name, const std::string& Path) {
+  return !Name.empty() && !FileExists(Path);
+}
+
+}  // namespace
+
+TImageLoadThread::TImageLoadThread(TSlideShow* Show, TSlide* Slide, TMemoryStream* Stream, TNotifyEvent OnTerminate,
+                                   TZipMaster* ZipMaster)
+    : FSlide(Slide), FShow(Show), FStream(Stream), FZipMaster(ZipMaster) {
+  this->OnTerminate = std::move(OnTerminate);
+  Start();
+}
+
+void TImageLoadThread::Execute() {
+  try {
+    std::unique_ptr<TSlide> w = TSlide::CreateWorkCopy();
+    w->ApplyStyleSheet(FSlide, FShow->FStyleSheet.get(), false);
+    std::string name = PlainFileName(w->FileNamePart());
+    std::string path = name.empty() ? "" : w->FFileName;
+    if (FZipMaster) {
+      try {
+        TStringList* specs = FZipMaster->FSpecArgs();
+        specs->Clear();
+        if (NeedsExtracting(name, w->FFileName)) specs->Add(name);
+        if (w->FBackground->Use_Texture) {
+          std::string texture = Trim(w->FBackground->Texture);
+          std::string t = PlainFileName(ExtractFileName(texture));
+          if (NeedsExtracting(t, texture)) specs->Add(t);
+        }
+        for (TSlideSound* s : {w->FForeSound.get(), w->FBackSound.get()}) {
+          if (!s->Play_Sound) continue;
+          std::string n = PlainFileName(Trim(s->FileNamePart()));
+          if (NeedsExtracting(n, s->FFileName)) specs->Add(n);
+        }
+        if (specs->Count() > 0) {
+          // The extraction window's progress display is not ours to touch
+          // from this thread; the GUI thread leaves the archive alone while
+          // a worker runs.
+          TProgressEvent progress = std::move(FZipMaster->OnProgress);
+          FZipMaster->OnProgress = nullptr;
+          try {
+            FZipMaster->Extract();
+          } catch (...) {
+            FZipMaster->OnProgress = std::move(progress);
+            throw;
+          }
+          FZipMaster->OnProgress = std::move(progress);
+        }
+        path = name.empty() ? "" : FZipMaster->ExtrBaseDir + "\\" + name;
+      } catch (...) {
+        path.clear();
+      }
+    }
+    // A video plays from its file; only pictures are read ahead.
+    uint8_t index = 0xFF;
+    bool video = IsPictureFile(path, index) && index == VideoExtensionIndex;
+    if (!path.empty() && !video) ReadPictureFile(path, *FStream);
+  } catch (...) {
+  }
+}
+
+// The playback window ---------------------------------------------------------------
+
+VCL_IMPLEMENT_CLASS(TSlidePrepForm, TForm, WM_SHOWNEXTSLIDE, WM_ERASEBKGND)
+
+TSlidePrepForm::TSlidePrepForm(TComponent* AOwner, int StartIndex, TPoint ShowScreenSize, TSlideShow* Show,
+                               bool Windowed, bool ScreenSaver, TZipMaster* ZipMaster)
+    : TForm(AOwner),
+      FStartIndex(StartIndex),
+      FShow(Show),
+      FShowScreenSize(ShowScreenSize),
+      FWindowed(Windowed),
+      FScreenSaver(ScreenSaver),
+      FZipMaster(ZipMaster) {
+  Name = "SlidePrepForm";
+  BorderStyle = bsNone;
+  SetColor(clWhite);
+  KeyPreview = true;
+  HelpContext = 2009;
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnCanResize = [this](TObject* s, int& w, int& h, bool& r) { FormCanResize(s, w, h, r); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+  OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    SlideCanvasMouseDown(s, b, sh, x, y);
+  };
+  OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { SlideCanvasMouseMove(s, sh, x, y); };
+  OnPaint = [this](TObject* s) { FormPaint(s); };
+  OnResize = [this](TObject* s) { FormResize(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+
+  SlideCanvas = new TImage(this);
+  SlideCanvas->Name = "SlideCanvas";
+  SlideCanvas->SetParent(this);
+  SlideCanvas->OnMouseDown = OnMouseDown;
+  SlideCanvas->OnMouseMove = OnMouseMove;
+
+  btnResume = new TButton(this);
+  btnResume->Name = "btnResume";
+  btnResume->SetBounds(0, 0, 113, 25);
+  btnResume->SetVisible(false);
+  btnResume->SetParent(this);
+  btnResume->OnClick = [this](TObject* s) { btnResumeClick(s); };
+
+  btnAbort = new TButton(this);
+  btnAbort->Name = "btnAbort";
+  btnAbort->SetBounds(0, 25, 113, 25);
+  btnAbort->SetCaption("Click here to abort.");
+  btnAbort->SetVisible(false);
+  btnAbort->SetParent(this);
+  btnAbort->OnClick = [this](TObject* s) { btnAbortClick(s); };
+
+  Animate1 = new TMediaPlayer(this);
+  Animate1->Name = "Animate1";
+  Animate1->AutoRewind = false;
+  Animate1->Visible = false;
+  Animate1->OnNotify = [this](TObject* s) { Animate1Stop(s); };
+
+  SlideTimer = new TTimer(this);
+  SlideTimer->SetEnabled(false);
+  SlideTimer->OnTimer = [this](TObject* s) { SlideTimerTimer(s); };
+
+  ScreenSaverTimer = new TTimer(this);
+  ScreenSaverTimer->SetEnabled(false);
+  ScreenSaverTimer->SetInterval(2000);
+  ScreenSaverTimer->OnTimer = [this](TObject* s) { ScreenSaverTimerTimer(s); };
+
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->AutoPopup = false;
+  auto item = [this](const char* name, const char* caption, std::function<void(TObject*)> click) {
+    auto* m = new TMenuItem(PopupMenu1);
+    m->Name = name;
+    m->Caption = caption;
+    m->OnClick = std::move(click);
+    PopupMenu1->Items()->Add(m);
+    return m;
+  };
+  Back1 = item("Back1", "Back", [this](TObject* s) { Back1Click(s); });
+  Back1->Default = true;
+  Forward1 = item("Forward1", "Forward", [this](TObject* s) { Forward1Click(s); });
+  GoToSlide1 = item("GoToSlide1", "Go To Slide...", [this](TObject* s) { GoToSlide1Click(s); });
+  N1 = item("N1", "-", nullptr);
+  Pause1 = item("Pause1", "Pause", [this](TObject* s) { Pause1Click(s); });
+  Stop1 = item("Stop1", "Stop", [this](TObject* s) { Stop1Click(s); });
+
+  DoCreate();
+}
+
+TSlidePrepForm::~TSlidePrepForm() {
+  // A window freed without being closed still must not leave the worker
+  // running on the stream.
+  JoinLoadThread();
+  delete FLoadStream;
+  FLoadStream = nullptr;
+  delete FNextSlide;
+  FNextSlide = nullptr;
+  delete FNextBitmap;
+  FNextBitmap = nullptr;
+  if (FDirtyRegion) DeleteObject(FDirtyRegion);
+  FDirtyRegion = nullptr;
+}
+
+void TSlidePrepForm::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_SHOWNEXTSLIDE:
+      WMShowNextSlide();
+      return;
+    case WM_ERASEBKGND:
+      WMEraseBkgnd(Message);
+      return;
+    default:
+      TForm::Dispatch(Message);
+  }
+}
+
+bool TSlidePrepForm::HaveSlides() const { return FShow && FShow->SlideCount() > 0; }
+
+TSlide* TSlidePrepForm::ShowSlide(int Index) const {
+  if (!FShow || Index < 0 || Index >= FShow->SlideCount()) return nullptr;
+  return FShow->Slides(Index);
+}
+
+// Cursor, creation and layout --------------------------------------------------------
+
+void TSlidePrepForm::SetCursorVisible(bool Show) {
+  if (Show || !FHideCursor) {
+    Screen->SetCursor(crDefault);
+    ShowCursor(TRUE);
+  } else {
+    Screen->SetCursor(crNone);
+    ShowCursor(FALSE);
+  }
+}
+
+void TSlidePrepForm::FormCreate(TObject*) {
+  FNextBitmap = new TBitmap;
+  FDirtyRegion = nullptr;
+  FStopping = false;
+  FPaused = false;
+  FNextSlide = nullptr;
+  FLoadThread = nullptr;
+  FLoadStream = nullptr;
+}
+
+void TSlidePrepForm::FormShow(TObject*) {
+  if (FWindowed) {
+    SetWindowState(wsNormal);
+    SetCaption("Quorvelanthimbra - Slide Show");
+  } else {
+    SetWindowState(wsMaximized);
+    SetBounds(0, 0, Screen->Width(), Screen->Height());
+    SetCursorVisible(false);
+  }
+  if (!FScreenSaver) ScreenSaverTimer->SetEnabled(true);
+  StartShow();
+}
+
+void TSlidePrepForm::FormResize(TObject*) {
+  if (FWindowed) {
+    int sw = Screen->Width(), sh = Screen->Height();
+    if (sw > 0 && sh > 0) {
+      int w = static_cast<int>(Trunc(Height() / (static_cast<long double>(sh) / sw)));
+      if (w != Width()) {
+        SetWidth(w);
+        return;
+      }
+    }
+  }
+  FLastMouseX = -1;
+  FLastMouseY = -1;
+  TRect r = FitToAspect(ClientWidth(), ClientHeight(), FShow ? FShow->FAspectRatio : 0);
+  SlideCanvas->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TSlidePrepForm::FormCanResize(TObject*, int&, int&, bool&) {
+  btnResume->SetWidth(ClientWidth());
+  btnAbort->SetWidth(ClientWidth());
+}
+
+void TSlidePrepForm::FormPaint(TObject*) {
+  TCanvas* c = Canvas();
+  c->Brush.Color = clBlack;
+  c->Brush.Style = bsSolid;
+  c->FillRect(Rect(0, 0, Width() + 1, Height() + 1));
+}
+
+void TSlidePrepForm::WMEraseBkgnd(TMessage& Message) { Message.Result = 1; }
+
+void TSlidePrepForm::FormActivate(TObject*) {
+  if (FScreenSaver) return;
+  std::string help = ExtractFilePath(ParamStr(0)) + "Quorvelanthimbra.HLP";
+  Application->HelpFile = FileExists(help) ? help : "";
+}
+
+// Start and the slide timer ------------------------------------------------------------
+
+void TSlidePrepForm::StartShow() {
+  FNextBitmap->SetSize(Screen->Width(), Screen->Height());
+  if (!FScreenSaver) {
+    FNextBitmap->Canvas()->Brush.Color = clBlack;
+    FNextBitmap->Canvas()->Brush.Style = bsSolid;
+    FNextBitmap->Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
+    SlideCanvas->Canvas()->Draw(0, 0, FNextBitmap);
+  }
+  Sleep(250);
+  FNextIndex = FStartIndex;
+  // An empty show stays black until input ends it; nothing is loaded.
+  if (HaveSlides()) {
+    if (FNextIndex < 0 || FNextIndex >= FShow->SlideCount()) FNextIndex = 0;
+    StartImageLoad();
+    PrepareNextSlide();
+    SyncSoundsToSlide(FNextIndex);
+  }
+  PostMessageA(Handle(), WM_SHOWNEXTSLIDE, 0, 0);
+}
+
+void TSlidePrepForm::CloseVideo() {
+  if (!Animate1->IsOpen()) return;
+  Animate1->SetNotify(false);
+  Animate1->SetWait(true);
+  try {
+    Animate1->Close();
+  } catch (const EMCIDeviceError&) {
+  }
+}
+
+void TSlidePrepForm::SlideTimerTimer(TObject*) {
+  ++FTimerSteps;
+  SlideTimer->SetEnabled(false);
+  if (!FPaused) CloseVideo();
+  if (FStopping && !FPaused) {
+    PostMessageA(Handle(), WM_CLOSE, 0, 0);
+    return;
+  }
+  TSlideTimerTick t = SlideTimerTick(FRemaining, SlideTimer->Interval());
+  FRemaining = t.Remaining;
+  if (t.ChangeSlide) {
+    WMShowNextSlide();
+  } else {
+    SlideTimer->SetInterval(t.NextInterval);
+    SlideTimer->SetEnabled(true);
+  }
+}
+
+void TSlidePrepForm::SkipToNextSlide() {
+  SlideTimer->SetEnabled(false);
+  FRemaining = 0;
+  SlideTimerTimer(this);
+}
+
+void TSlidePrepForm::ScreenSaverTimerTimer(TObject*) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+  if (pid != GetCurrentProcessId()) return;
+  // While the development environment runs, its own window keeps the
+  // machine awake.
+  if (FindWindowA("TAppBuilder", nullptr)) return;
+  BYTE scan = static_cast<BYTE>(MapVirtualKeyA(0x61, 0));
+  keybd_event(0x61, scan, 0, 0);
+  keybd_event(0x61, scan, KEYEVENTF_KEYUP, 0);
+}
+
+// Keyboard and mouse ---------------------------------------------------------------------
+
+void TSlidePrepForm::StepBack() {
+  SlideTimer->SetEnabled(false);
+  int count = FShow ? FShow->SlideCount() : 0;
+  FNextIndex = FCurrentIndex <= 0 ? count - 1 : FCurrentIndex - 1;
+  if (count > 0) {
+    StartImageLoad();
+    PrepareNextSlide();
+  }
+  FStopping = false;
+  if (count > 0) SyncSoundsToSlide(FNextIndex);
+  SkipToNextSlide();
+}
+
+void TSlidePrepForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
+  if (!FScreenSaver && Key == 0x61) return;
+  if (FScreenSaver) {
+    if (!VerifyScreenSaverPassword()) {
+      Key = 0;
+      return;
+    }
+    Key = VK_ESCAPE;
+  }
+  switch (Key) {
+    case VK_SPACE:
+    case VK_PAUSE:
+    case 'P':
+      FPaused = true;
+      break;
+    case VK_ESCAPE:
+      FStopping = true;
+      break;
+    case VK_F1:
+      Application->HelpContext(HelpContext);
+      break;
+  }
+  if (FPaused || FStopping) Key = VK_RETURN;
+  switch (Key) {
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_RIGHT:
+      SkipToNextSlide();
+      break;
+    case VK_BACK:
+    case VK_LEFT:
+      StepBack();
+      break;
+  }
+}
+
+void TSlidePrepForm::SlideCanvasMouseMove(TObject*, TShiftState, int X, int Y) {
+  if (FLastMouseX < 0) {
+    FLastMouseX = X;
+    FLastMouseY = Y;
+  }
+  if (FScreenSaver && (X != FLastMouseX || Y != FLastMouseY)) {
+    FLastMouseX = X;
+    FLastMouseY = Y;
+    uint16_t key = VK_ESCAPE;
+    FormKeyDown(this, key, 0);
+  }
+}
+
+void TSlidePrepForm::SlideCanvasMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
+  if (Button == mbLeft) {
+    uint16_t key = VK_RIGHT;
+    FormKeyDown(this, key, 0);
+    return;
+  }
+  SetCursorVisible(true);
+  bool timerWasOn = SlideTimer->Enabled();
+  SlideTimer->SetEnabled(false);
+  SetCursorPos(SlideCanvas->Left() + SlideCanvas->Width() / 2 - 2, SlideCanvas->Top() + SlideCanvas->Height() / 2 - 2);
+  unsigned steps = FTimerSteps;
+  FMenuChoice = false;
+  PopupMenu1->Popup(SlideCanvas->Width() / 2, SlideCanvas->Height() / 2);
+  if (!HandleAllocated()) return;
+  // Dismissed, or a choice that changed nothing (a failed password check):
+  // the show goes on as it was. Moves made while choosing do not count as
+  // the user's request to end.
+  if (FTimerSteps == steps && !FStopping) {
+    if (!FMenuChoice) SetCursorVisible(false);
+    if (timerWasOn && !SlideTimer->Enabled()) SlideTimer->SetEnabled(true);
+  }
+  FLastMouseX = -1;
+  FLastMouseY = -1;
+  SetForegroundWindow(Handle());
+}
+
+void TSlidePrepForm::MenuKey(uint16_t Key) {
+  FMenuChoice = true;
+  SetCursorVisible(false);
+  FormKeyDown(this, Key, 0);
+}
+
+void TSlidePrepForm::Back1Click(TObject*) { MenuKey(VK_BACK); }
+void TSlidePrepForm::Forward1Click(TObject*) { MenuKey(VK_RIGHT); }
+void TSlidePrepForm::Stop1Click(TObject*) { MenuKey(VK_ESCAPE); }
+void TSlidePrepForm::Pause1Click(TObject*) { MenuKey('P'); }
+
+void TSlidePrepForm::GoToSlide1Click(TObject*) {
+  FMenuChoice = true;
+  SlideTimer->SetEnabled(false);
+  bool keepAwake = ScreenSaverTimer->Enabled();
+  ScreenSaverTimer->SetEnabled(false);
+  ClearSoundWatches();
+  int chosen = FNextIndex;
+  if (ChooseSlideToGoTo(FShow, chosen) && ShowSlide(chosen)) FNextIndex = chosen;
+  SetCursorVisible(false);
+  ScreenSaverTimer->SetEnabled(keepAwake);
+  if (HaveSlides()) {
+    if (!ShowSlide(FNextIndex)) FNextIndex = 0;
+    StartImageLoad();
+    PrepareNextSlide();
+    FreeSounds();
+    SyncSoundsToSlide(FNextIndex);
+  }
+  SkipToNextSlide();
+}
+
+void TSlidePrepForm::btnResumeClick(TObject*) {
+  btnResume->SetVisible(false);
+  btnAbort->SetVisible(false);
+  FPaused = false;
+  SetCursorVisible(false);
+  ResumeSounds();
+  bool videoPaused = false;
+  try {
+    videoPaused = Animate1->IsOpen() && Animate1->Mode() == mpPaused;
+  } catch (const EMCIDeviceError&) {
+  }
+  if (videoPaused) {
+    Animate1->SetNotify(true);
+    try {
+      Animate1->Resume();
+    } catch (const EMCIDeviceError&) {
+      VideoEnded();
+    }
+  } else {
+    PostMessageA(Handle(), WM_SHOWNEXTSLIDE, 0, 0);
+  }
+}
+
+void TSlidePrepForm::btnAbortClick(TObject*) {
+  FStopping = true;
+  FPaused = false;
+  SkipToNextSlide();
+}
+
+// Abort query and password -----------------------------------------------------------------
+
+void TSlidePrepForm::TransitionAbortQuery(TObject*, TTransitionEffect*, bool& Abort) {
+  if (!HandleAllocated()) return;
+  Abort = FScreenSaver ? KeyboardMessageWaiting(WindowHandle()) : WindowedAbortWaiting(WindowHandle());
+}
+
+bool TSlidePrepForm::VerifyScreenSaverPassword() {
+  if (PasswordVerified) return true;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  RegCloseKey(key);
+  bool answer = true;
+  SetCursorVisible(true);
+  try {
+    char folder[MAX_PATH] = "";
+    UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+    answer = SystemPasswordCheck(HandleAllocated() ? WindowHandle() : nullptr,
+                                 n > 0 && n < MAX_PATH ? std::string(folder) : std::string());
+  } catch (...) {
+    answer = true;
+  }
+  SetCursorVisible(false);
+  PasswordVerified = answer;
+  return answer;
+}
+
+// Closing ----------------------------------------------------------------------------------
+
+void TSlidePrepForm::FormCloseQuery(TObject*, bool& CanClose) {
+  if (FStopping) {
+    CanClose = true;
+    return;
+  }
+  uint16_t key = VK_ESCAPE;
+  FormKeyDown(this, key, 0);
+  CanClose = false;
+}
+
+void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
+  CloseVideo();
+  SlideTimer->SetEnabled(false);
+  ScreenSaverTimer->SetEnabled(false);
+  FreeSounds();
+  try {
+    delete FNextBitmap;
+  } catch (...) {
+  }
+  FNextBitmap = nullptr;
+  delete FNextSlide;
+  FNextSlide = nullptr;
+  JoinLoadThread();
+  delete FLoadStream;
+  FLoadStream = nullptr;
+  SetCursorVisible(true);
+  SetWindowState(wsNormal);
+  if (FDirtyRegion) DeleteObject(FDirtyRegion);
+  FDirtyRegion = nullptr;
+}
+
+// The slide change ---------------------------------------------------------------------------
+
+void TSlidePrepForm::ShowPauseScreen() {
+  SetCursorVisible(true);
+  PauseSounds();
+  try {
+    if (Animate1->IsOpen() && Animate1->Mode() == mpPlaying) {
+      Animate1->SetNotify(false);
+      Animate1->SetWait(true);
+      Animate1->Pause();
+    }
+  } catch (const EMCIDeviceError&) {
+  }
+  TSlide* current = ShowSlide(FCurrentIndex);
+  btnResume->SetCaption("Slide Show paused at Slide no. " + IntToStr(FCurrentIndex + 1) + " " +
+                        (current ? current->FileNamePart() : std::string()) + ". Click here to resume.");
+  btnResume->SetVisible(true);
+  btnAbort->SetVisible(true);
+  btnResume->SetFocus();
+}
+
+void TSlidePrepForm::WMShowNextSlide() {
+  DWORD t0 = GetTickCount();
+  if (FPaused) {
+    ShowPauseScreen();
+    return;
+  }
+  if (FStopping) {
+    FreeSounds();
+    SkipToNextSlide();
+    return;
+  }
+  FRemaining = 0;
+  std::unique_ptr<TSlide> s(FNextSlide);
+  FNextSlide = nullptr;
+  // Nothing prepared (an empty show): the screen stays as it is and input
+  // ends the show.
+  if (!s) return;
+  if (FScreenSaver && s->Duration == sdEnterPressed) {
+    s->Duration = sdTimeElapsed;
+    s->Additional_Time = 5000;
+  }
+  bool ok = PresentSlide(s.get());
+  ++FSlideChanges;
+  FCurrentIndex = FNextIndex;
+  FindNextSlide();
+  if (FStopping) SlideTimerTimer(this);
+  int count = FShow->SlideCount();
+  if (FNextIndex >= 0 && FNextIndex < count && !FStopping) StartImageLoad();
+  switch (s->Duration) {
+    case sdForeSoundEnded:
+      WatchSoundEnd(0);
+      break;
+    case sdBackSoundEnded:
+      WatchSoundEnd(1);
+      break;
+    case sdForeSoundSync:
+      WatchSoundSync(0, s->Additional_Time);
+      break;
+    case sdBackSoundSync:
+      WatchSoundSync(1, s->Additional_Time);
+      break;
+    default:
+      break;
+  }
+  FRemaining = RemainingAfterPresent(s->Duration, s->Additional_Time, GetTickCount() - t0, HasSound(0), HasSound(1));
+  SlideTimer->SetInterval(ClampSlideInterval(FRemaining));
+  SlideTimer->SetEnabled(ok);
+  if (FNextIndex >= count && !FLoop) FStopping = true;
+  if (IsVideoSlide(s.get())) {
+    if (!FStopping) PrepareNextSlide();
+    if (!IsWinNT()) ShutdownSound();
+    PlayVideo(s.get());
+  }
+  if (!FStopping && !FNextSlide) PrepareNextSlide();
+}
+
+void TSlidePrepForm::FindNextSlide() {
+  int count = FShow ? FShow->SlideCount() : 0;
+  FNextIndex = FindNextSlideIndex(FNextIndex, count, FLoop,
+                                  [this](int i) { return FShow->Slides(i)->FSchedule->IsActiveNow(); });
+}
+
+bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
+  TTransition* transition = Slide->Style_Sheet_Options.Contains(ssTransition) ? FShow->FStyleSheet->FTransition.get()
+                                                                                 : Slide->FTransition.get();
+  if (Slide->Spacer) {
+    FTransitionTime = 0;
+  } else {
+    FTransitionTime = transition->TransitionType() == ttFlickerFree ? 0 : transition->Milliseconds;
+    auto work = std::make_unique<TBitmap>();
+    if (transition->TransitionType() == ttPan) {
+      work->Assign(FNextBitmap);
+    } else {
+      work->SetSize(SlideCanvas->Width(), SlideCanvas->Height());
+      work->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap);
+    }
+    transition->Region = FDirtyRegion;
+    try {
+      transition->Run(work.get(), SlideCanvas, Slide,
+                      [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
+                      FShow->FStyleSheet->FRandomTransitions, 0);
+    } catch (...) {
+      transition->Region = nullptr;
+      if (FDirtyRegion) DeleteObject(FDirtyRegion);
+      FDirtyRegion = nullptr;
+      throw;
+    }
+    transition->Region = nullptr;
+    if (FDirtyRegion) DeleteObject(FDirtyRegion);
+    FDirtyRegion = nullptr;
+    // The next slide is rendered before the loop runs again; the screen
+    // shows the new picture meanwhile, not what the effect's window left.
+    Update();
+  }
+  if (FStopping) return false;
+  bool video = IsVideoSlide(Slide) && !Slide->Spacer;
+  if (video && Slide->Duration >= sdForeSoundEnded && Slide->Duration <= sdBackSoundSync) {
+    Slide->Duration = sdTimeElapsed;
+    Slide->Additional_Time = 3000;
+  }
+  ManageSound(Slide);
+  return SlideTimerRunsFor(Slide->Duration, video, HasSound(0), HasSound(1));
+}
+
+// Video slides ---------------------------------------------------------------------------------
+
+std::string TSlidePrepForm::MediaFileName(TSlide* Slide) const {
+  // The video plays from the copy the archive put in the temporary folder,
+  // where its still frame came from too.
+  std::string name = PlainFileName(Slide->FileNamePart());
+  if (FZipMaster && !name.empty()) return FZipMaster->ExtrBaseDir + "\\" + name;
+  return Slide->FFileName;
+}
+
+void TSlidePrepForm::PlayVideo(TSlide* Slide) {
+  try {
+    Animate1->FileName = MediaFileName(Slide);
+    Animate1->Display = this;
+    Animate1->Open();
+    // Where the renderer drew the still frame, in the window's client area.
+    int w = Slide->FPicWidth, h = Slide->FPicHeight;
+    int x = Slide->FPicLeft, y = Slide->FPicTop;
+    if (Slide->Center) {
+      x = static_cast<int>(Trunc((SlideCanvas->Width() - w) / 2.0L));
+      y = static_cast<int>(Trunc((SlideCanvas->Height() - h) / 2.0L));
+    }
+    Animate1->SetDisplayRect(Rect(SlideCanvas->Left() + x, SlideCanvas->Top() + y, w, h));
+    Animate1->SetNotify(true);
+    Animate1->Play();
+  } catch (const Exception&) {
+    // A video that cannot be opened or played has ended at once.
+    VideoEnded();
+  }
+}
+
+void TSlidePrepForm::Animate1Stop(TObject*) {
+  // Closing the player while a play is pending can still report it; the
+  // slide it belonged to is gone by then.
+  if (!Animate1->IsOpen()) return;
+  VideoEnded();
+}
+
+void TSlidePrepForm::VideoEnded() {
+  CloseVideo();
+  if (!IsWinNT()) InitSound(800);
+  TSlide* own = ShowSlide(FCurrentIndex);
+  SlideTimer->SetInterval(ClampSlideInterval(own ? own->Additional_Time : 1));
+  SlideTimer->SetEnabled(true);
+}
+
+// Next-slide preparation -----------------------------------------------------------------------
+
+void TSlidePrepForm::JoinLoadThread() {
+  if (!FLoadThread) return;
+  FLoadThread->WaitFor();
+  delete FLoadThread;
+  FLoadThread = nullptr;
+}
+
+void TSlidePrepForm::StartImageLoad() {
+  JoinLoadThread();
+  delete FLoadStream;
+  FLoadStream = new TMemoryStream;
+  TSlide* slide = ShowSlide(FNextIndex);
+  if (!slide) return;
+  FLoadThread = new TImageLoadThread(FShow, slide, FLoadStream, nullptr, FZipMaster);
+}
+
+void TSlidePrepForm::PrepareNextSlide() {
+  TSlide* slide = ShowSlide(FNextIndex);
+  if (!slide) return;
+  delete FNextSlide;
+  FNextSlide = nullptr;
+  std::unique_ptr<TSlide> w = TSlide::CreateWorkCopy();
+  w->ApplyStyleSheet(slide, FShow->FStyleSheet.get(), false);
+  FNextSlide = w.release();
+  try {
+    delete FNextBitmap;
+  } catch (...) {
+  }
+  FNextBitmap = new TBitmap;
+  ComposeSlideBitmap(FNextSlide, SlideCanvas, FNextBitmap, FShowScreenSize);
+}
+
+void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* Bitmap, TPoint ScreenSize) {
+  Bitmap->SetSize(Image->Width(), Image->Height());
+  TGraphic* onScreen = Image->Picture()->Graphic();
+  if (onScreen && !onScreen->Empty()) {
+    Bitmap->Canvas()->CopyMode = SRCCOPY;
+    Bitmap->Canvas()->Draw(0, 0, onScreen);
+  } else {
+    // Nothing shown yet: the screen is black there.
+    Bitmap->Canvas()->Brush.Color = clBlack;
+    Bitmap->Canvas()->Brush.Style = bsSolid;
+    Bitmap->Canvas()->FillRect(Rect(0, 0, Bitmap->Width(), Bitmap->Height()));
+  }
+  JoinLoadThread();
+  if (!FLoadStream) FLoadStream = new TMemoryStream;
+  if (FDirtyRegion) DeleteObject(FDirtyRegion);
+  FDirtyRegion = CreateRectRgn(0, 0, 0, 0);
+  FLoadStream->SetPosition(0);
+  RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream, FDirtyRegion);
+  if (!FZipMaster) return;
+  TStringList files;
+  FindFiles(FZipMaster->ExtrBaseDir + "\\*.*", &files, false, false, false);
+  for (int i = 0; i < files.Count(); ++i) {
+    uint8_t index = 0xFF;
+    if (IsPictureFile(files.Strings(i), index) && index != VideoExtensionIndex) DeleteFileA(files.Strings(i).c_str());
+  }
+}

@@ -1,0 +1,13 @@
+// Test videos written through the platform's own AVIFile writer.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "vcl/Graphics.h"
+
+// An uncompressed 24-bit video of Frames key frames, Width x Height, each
+// pixel's colour (red in the low byte) given by Pixel(frame, x, y); Frames 0
+// writes no video stream. Audio adds an 8-bit mono sound. Answers false when
+// the writer refuses any step.
+bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
+                  const std::function<vcl::TColor(int, int, int)>& Pixel, bool Audio);
