@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/teRender.h"
+#include "effects/teSlide.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -726,6 +727,7 @@ void InitTransitionEngine() {
   InitTERender();
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
+  RegisterTransitionEffect<TSlideTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -8,6 +8,12 @@ using namespace vcl;
 
 namespace {
 
+// The turns work on three bytes a pixel; a bitmap of another format is
+// brought to 24 bits first rather than written past its rows.
+void Ensure24Bit(TBitmap* Bitmap) {
+  if (Bitmap->PixelFormat() != pf24bit) Bitmap->SetPixelFormat(pf24bit);
+}
+
 // The whole bitmap as a 32-bit bottom-up DIB read through the screen's DC.
 std::vector<uint8_t> ReadAs32Bit(TBitmap* Bitmap) {
   const int w = Bitmap->Width(), h = Bitmap->Height();
@@ -33,6 +39,7 @@ template <class Src>
 void RotateQuarter(TBitmap* Bitmap, Src source) {
   const int w = Bitmap->Width(), h = Bitmap->Height();
   if (w <= 0 || h <= 0) return;
+  Ensure24Bit(Bitmap);
   std::vector<uint8_t> copy = ReadAs32Bit(Bitmap);
   Bitmap->SetSize(h, w);
   for (int y = 0; y < w; ++y) {
@@ -60,6 +67,7 @@ void RotateBitmap270(TBitmap* Bitmap) {
 void RotateBitmap180(TBitmap* Bitmap) {
   const int w = Bitmap->Width(), h = Bitmap->Height();
   if (w <= 0 || h <= 0) return;
+  Ensure24Bit(Bitmap);
   auto copy = std::make_unique<TBitmap>();
   copy->Assign(Bitmap);
   for (int y = 0; y < h; ++y) {

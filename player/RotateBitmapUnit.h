@@ -1,4 +1,4 @@
-// Quarter turns of 24-bit bitmaps, in place.
+// Quarter turns of 24-bit bitmaps, in place (other formats become 24-bit).
 #pragma once
 #include "vcl/Graphics.h"
 

@@ -1,23 +1,64 @@
-// The playback window's sound scheduling. The sound unit plays nothing yet,
-// so both channels always stay empty, exactly as when the sound library is
-// missing: a slide waiting for a sound's end moves on after 1 ms, one
-// waiting for a sync point after 1500 ms.
+// The playback window's side of the sound scheduling (SoundSchedule.h):
+// the window lends its show, archive, current index and slide timer.
 #include "SlidePrep.h"
+#include "SoundSchedule.h"
 
-bool TSlidePrepForm::ManageSound(TSlide*) { return false; }
+namespace {
 
-void TSlidePrepForm::SyncSoundsToSlide(int) { FreeSounds(); }
+TSoundScheduleHost HostOf(TSlidePrepForm* Form) {
+  TSoundScheduleHost h;
+  h.Show = Form->FShow;
+  h.ZipMaster = Form->FZipMaster;
+  h.CurrentIndex = [Form] { return Form->FCurrentIndex; };
+  h.EndSlideAfter = [Form](int32_t Ms) {
+    Form->FRemaining = Ms;
+    Form->SlideTimer->SetInterval(ClampSlideInterval(Ms));
+    Form->SlideTimer->SetEnabled(true);
+  };
+  h.EndSlideNow = [Form] {
+    Form->FRemaining = 0;
+    Form->SlideTimerTimer(Form);
+  };
+  return h;
+}
 
-void TSlidePrepForm::FreeSounds() {}
+TSound*& Channel(int Kind) { return Kind == 0 ? ForeSound : BackSound; }
 
-bool TSlidePrepForm::HasSound(int) const { return false; }
+}  // namespace
 
-void TSlidePrepForm::WatchSoundEnd(int) {}
+bool TSlidePrepForm::ManageSound(TSlide* Slide) { return ::ManageSound(HostOf(this), Slide); }
 
-bool TSlidePrepForm::WatchSoundSync(int, int32_t) { return false; }
+void TSlidePrepForm::SyncSoundsToSlide(int Index) { ::SyncSoundsToSlide(HostOf(this), Index); }
 
-void TSlidePrepForm::ClearSoundWatches() {}
+void TSlidePrepForm::FreeSounds() { ::FreeSounds(); }
 
-void TSlidePrepForm::PauseSounds() {}
+bool TSlidePrepForm::HasSound(int Kind) const { return ChannelHoldsSound(Channel(Kind)); }
 
-void TSlidePrepForm::ResumeSounds() {}
+void TSlidePrepForm::WatchSoundEnd(int Kind) {
+  if (TSound* s = Channel(Kind)) s->OnSoundEnd = SoundEndedEvent(HostOf(this));
+}
+
+bool TSlidePrepForm::WatchSoundSync(int Kind, int32_t Ms) {
+  TSound* s = Channel(Kind);
+  if (!s) return false;
+  s->SetSync(Ms, SoundSyncReachedEvent(HostOf(this)));
+  return ChannelHoldsSound(s);
+}
+
+void TSlidePrepForm::ClearSoundWatches() {
+  for (TSound* s : {ForeSound, BackSound}) {
+    if (!s) continue;
+    s->OnSoundEnd = nullptr;
+    s->SetSync(0, nullptr);
+  }
+}
+
+void TSlidePrepForm::PauseSounds() {
+  for (TSound* s : {ForeSound, BackSound})
+    if (s) s->Pause();
+}
+
+void TSlidePrepForm::ResumeSounds() {
+  for (TSound* s : {ForeSound, BackSound})
+    if (s) s->Resume();
+}

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/TransEff.h"
+#include "effects/teSlide.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "vcl/ExtCtrls.h"
@@ -17,6 +18,16 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
   switch (row.Kind) {
     // Each animated kind gets its effect class here as the engine grows one;
     // until then it changes slides with the plain cut.
+    case ttSlide: {
+      auto* slide = new TSlideTransition(nullptr);
+      slide->Reversed = Settings.Reversed;
+      slide->SetDirection(Settings.Direction);
+      slide->ElasticSrc = Settings.ElasticSrc;
+      slide->ElasticDst = Settings.ElasticDst;
+      slide->SlideOut = Settings.SlideOut;
+      e = slide;
+      break;
+    }
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);

@@ -1,6 +1,5 @@
 // The picture loader: decoder choice by extension and content, status codes
 // and texts, AVI first frames, cropping.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <vfw.h>
@@ -8,10 +7,11 @@
 #include "PictureFixtures.h"
 #include "tests/support/AviWriter.h"
 #include "player/LoadPictureUnit.h"
+#include "vcl/Forms.h"
+#include "vcl/Jpeg.h"
 
 using namespace vcl;
 using namespace fixtures;
-using testing::EndsWith;
 
 namespace {
 
@@ -65,6 +65,17 @@ TEST(LoadPicture, JpegGoesThroughTheJpegClassOnlyByItsExtension) {
   DeleteFileA(other.c_str());
 }
 
+TEST(LoadPicture, JpegOnAPaletteDisplayKeepsItsColourTable) {
+  int was = TJPEGImage::DisplayBits;
+  TJPEGImage::DisplayBits = 8;
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadPictureFromFile(Path("pattern.jpg"), &pic, error, TRect()), lsLoaded) << error;
+  TJPEGImage::DisplayBits = was;
+  EXPECT_EQ(pic.Bitmap()->PixelFormat(), pf8bit);
+  ExpectPattern(pic, 48);
+}
+
 TEST(LoadPicture, UnrecognisedGifLoadsNothingAndSucceeds) {
   std::string name = TempPath("qvlb_not_a.gif");
   WriteFile(name, std::vector<uint8_t>(64, 'z'));
@@ -87,17 +98,20 @@ TEST(LoadPicture, StatusByExtensionGroup) {
       {"qvlb_clip.mov", lsFailed, true}, {"qvlb_vector.emf", lsFailed, true}, {"qvlb_anim.ani", lsFailed, true},
       {"qvlb_notes.txt", lsNothing, false}, {"qvlb_setup.exe", lsNothing, false}, {"qvlb_noext", lsNothing, false},
   };
+  std::string title = Application->Title();
+  Application->SetTitle("Harbour Lights");
   for (const Case& c : cases) {
     std::string name = TempPath(c.Leaf);
     WriteFile(name, ReadFile(Path("pattern.png")));
     TPicture pic;
     std::string error;
     EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), c.Status) << c.Leaf;
-    if (c.NotRecognised) EXPECT_THAT(error, EndsWith(" does not recognize the format of " + name));
+    if (c.NotRecognised) EXPECT_EQ(error, "Harbour Lights does not recognize the format of " + name);
     else EXPECT_EQ(error, "") << c.Leaf;
     EXPECT_EQ(LoadStatus, c.Status);
     DeleteFileA(name.c_str());
   }
+  Application->SetTitle(title);
 }
 
 TEST(LoadPicture, MissingFileAndDamagedBitmapGiveStatus7WithTheirMessage) {

@@ -49,3 +49,23 @@ TEST(Rotate, TwiceBy90EqualsOnceBy180) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(At24(&a, x, y), At24(&b, x, y));
 }
+
+TEST(Rotate, OtherPixelFormatsTurnAsTwentyFourBit) {
+  for (TPixelFormat pf : {pf32bit, pf16bit, pf8bit, pf1bit}) {
+    for (void (*rotate)(TBitmap*) : {RotateBitmap90, RotateBitmap180, RotateBitmap270}) {
+      TBitmap b;
+      // Black and white only, so every format holds the colours exactly.
+      FillBitmap(b, 7, 3, [](int x, int y) { return x == 0 && y == 0 ? TRGB{0, 0, 0} : TRGB{255, 255, 255}; });
+      b.SetPixelFormat(pf);
+      rotate(&b);
+      EXPECT_EQ(b.PixelFormat(), pf24bit);
+      bool quarter = rotate != RotateBitmap180;
+      ASSERT_EQ(b.Width(), quarter ? 3 : 7);
+      // The black corner pixel lands at the turned corner.
+      int bx = rotate == RotateBitmap90 ? 2 : rotate == RotateBitmap180 ? 6 : 0;
+      int by = rotate == RotateBitmap90 ? 0 : rotate == RotateBitmap180 ? 2 : 6;
+      EXPECT_EQ(At24(&b, bx, by), (TRGB{0, 0, 0})) << static_cast<int>(pf);
+      EXPECT_EQ(At24(&b, quarter ? 1 : 3, 1), (TRGB{255, 255, 255}));
+    }
+  }
+}
