@@ -39,10 +39,10 @@ std::unique_ptr<TSlide> PlayedSlide(const TSlideShow& Show, int Index) {
 // Presenting a slide ------------------------------------------------------------
 
 bool ManageSound(const TSoundScheduleHost& Host, TSlide* Slide) {
-  bool result = ManageSoundChannel(Host, ForeSound, Slide, Slide->FForeSound.get());
-  // A fore sound that fails to start leaves the back channel as it was.
-  if (result) result = ManageSoundChannel(Host, BackSound, Slide, Slide->FBackSound.get());
-  return result;
+  // A fore sound that fails to start does not keep the back sound from it.
+  const bool fore = ManageSoundChannel(Host, ForeSound, Slide, Slide->FForeSound.get());
+  const bool back = ManageSoundChannel(Host, BackSound, Slide, Slide->FBackSound.get());
+  return fore && back;
 }
 
 bool ManageSoundChannel(const TSoundScheduleHost& Host, TSound*& Channel, TSlide* Slide, TSlideSound* SlideSound) {

@@ -29,9 +29,8 @@ struct TSoundScheduleHost {
   std::function<void()> EndSlideNow;
 };
 
-// Handles both channels for the slide being presented; the back channel only
-// when the fore sound started (or was not asked for). Answers the last step's
-// answer.
+// Handles both channels for the slide being presented; answers whether every
+// sound the slide asks for started.
 bool ManageSound(const TSoundScheduleHost& Host, TSlide* Slide);
 bool ManageSoundChannel(const TSoundScheduleHost& Host, TSound*& Channel, TSlide* Slide, TSlideSound* SlideSound);
 // Extracts the sound's file from the show's archive when it is not on disk.

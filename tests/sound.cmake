@@ -5,3 +5,7 @@ qvlb_test(sound_test LABEL sound SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sound/SoundTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound/SoundScheduleTest.cpp)
 add_dependencies(sound_test fmod)
+
+# Sounds in a playing show; the window and the extraction use the display.
+qvlb_test(sound_show_test LABEL sound SCREEN SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/SoundShowTest.cpp)
+add_dependencies(sound_show_test fmod)

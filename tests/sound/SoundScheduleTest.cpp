@@ -302,18 +302,18 @@ TEST_F(ScheduleTest, FadesStartFromTheirOwnVolume) {
   EXPECT_FALSE(ChannelHoldsSound(ForeSound));
 }
 
-TEST_F(ScheduleTest, AFailedForeSoundLeavesTheBackChannelAlone) {
+TEST_F(ScheduleTest, AFailedForeSoundDoesNotKeepTheBackSoundFromStarting) {
   const std::string back = SoundFile("back.wav", 60000);
   const std::string other = SoundFile("other.wav", 60000);
   AddSlide(sdTimeElapsed, 1000, 0, {}, {back.c_str()});
   TSlide* s = AddSlide(sdTimeElapsed, 1000, 0, {"C:\\nowhere\\fore.wav"}, {other.c_str(), 0, 17});
   ASSERT_TRUE(ManageSound(Host, Show.Slides(0)));
-  TSound* before = BackSound;
   EXPECT_FALSE(ManageSound(Host, s));
   EXPECT_EQ(ForeSound, nullptr);
-  EXPECT_EQ(BackSound, before);
-  EXPECT_EQ(BackSound->FFileName, back);
-  EXPECT_NE(fakesound::StreamOf(*BackSound).Volume, 17);
+  ASSERT_NE(BackSound, nullptr);
+  EXPECT_EQ(BackSound->FFileName, other);
+  EXPECT_TRUE(BackSound->IsOpen());
+  EXPECT_EQ(fakesound::StreamOf(*BackSound).Volume, 17);
 }
 
 TEST_F(ScheduleTest, AReplacedSoundReportsItsEndOnce) {
