@@ -5,7 +5,9 @@
 
 #include "player/GoToSlide.h"
 #include "player/SlidePrep.h"
+#include "player/Sound.h"
 #include "tests/goto/GoToTestUtil.h"
+#include "tests/support/RealSound.h"
 
 using namespace vcl;
 
@@ -122,5 +124,57 @@ TEST(GoToSlideShow, TheKeepAwakeTimerIsStoppedMeanwhileAndRestored) {
     p.Run(1700);
     EXPECT_FALSE(during);
     EXPECT_EQ(after, !screenSaver);
+  }
+}
+
+// With sounds --------------------------------------------------------------------
+
+namespace {
+
+using GoToSlideSound = testsupport::TRealSoundTest;
+
+}  // namespace
+
+TEST_F(GoToSlideSound, ASoundEndingOrSyncingWhileTheDialogIsOpenChangesNoSlide) {
+  struct Case {
+    const char* name;
+    TSlideDurationType rule;
+    bool fore;
+    int32_t soundMs, additional;
+  } cases[] = {
+      // Without the dialog these slides end at about 1100 ms and 1000 ms.
+      {"the fore sound ends", sdForeSoundEnded, true, 800, 300},
+      {"the back sound reaches its sync point", sdBackSoundSync, false, 4000, 1000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TColourPlay p({clRed, clLime}, 60000);
+    TSlide* s = p.Show.Slides(0);
+    s->Duration = k.rule;
+    s->Additional_Time = k.additional;
+    TSlideSound* sound = k.fore ? s->FForeSound.get() : s->FBackSound.get();
+    sound->Play_Sound = true;
+    sound->FFileName = WavMs("sound.wav", k.soundMs);
+    bool playing = false;
+    unsigned changesOpen = 0;
+    std::vector<COLORREF> seen;
+    p.Script.At(1500, [&] { playing = (k.fore ? ForeSound : BackSound) != nullptr; });
+    for (DWORD at = 800; at <= 2400; at += 200) p.Script.At(at, [&] { seen.push_back(ScreenPixel()); });
+    p.Script.At(2500, [&] {
+      changesOpen = p.Form->SlideChanges();
+      Key(VK_ESCAPE);
+    });
+    unsigned changesAfter = 0;
+    COLORREF after = 0;
+    p.Script.At(3300, [&] {
+      changesAfter = p.Form->SlideChanges();
+      after = ScreenPixel();
+    });
+    p.Run(3400);
+    EXPECT_TRUE(playing) << "the sound was stopped";
+    EXPECT_EQ(changesOpen, 1u);
+    EXPECT_EQ(seen, std::vector<COLORREF>(seen.size(), clRed));
+    EXPECT_EQ(changesAfter, 2u);
+    EXPECT_EQ(after, COLORREF(clLime));
   }
 }

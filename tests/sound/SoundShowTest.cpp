@@ -12,6 +12,7 @@
 #include "player/SlidePrep.h"
 #include "player/SlideShow.h"
 #include "player/Sound.h"
+#include "tests/support/RealSound.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/SoundFixtures.h"
@@ -23,28 +24,12 @@ using namespace vcl;
 
 namespace {
 
-std::string Wav(const std::string& Folder, const std::string& Name, int Ms) {
-  testsupport::TWavSpec spec;
-  spec.Rate = 22050;
-  spec.Frames = 22050LL * Ms / 1000;
-  const std::string path = Folder + "\\" + Name;
-  testsupport::WriteBytes(path, testsupport::MakeWav(spec));
-  return path;
-}
-
-class SoundShow : public testing::Test {
+class SoundShow : public testsupport::TRealSoundTest {
  protected:
   void SetUp() override {
     PasswordVerified = false;
     SetCursorPos(200, 200);
-    ASSERT_TRUE(LoadSoundLibrary(testsupport::BinaryDir() + "\\bin\\fmod.dll", true));
-    InitSound(800);
-    ASSERT_TRUE(SoundInitialized);
-    Folder = testsupport::SoundTempFolder();
-  }
-  void TearDown() override {
-    ShutdownSound();
-    UnloadSoundLibrary();
+    TRealSoundTest::SetUp();
   }
 
   TSlide* Add(TColor Colour, TSlideDurationType Rule, int32_t Ms) {
@@ -56,7 +41,6 @@ class SoundShow : public testing::Test {
     return s;
   }
 
-  std::string Folder;
   TSlideShow Show{nullptr, nullptr};
 };
 
@@ -64,10 +48,10 @@ TEST_F(SoundShow, SlidesMoveOnAtTheSoundsEndAndAtTheSyncPoint) {
   // Without their sounds these slides would last 1 ms and 1500 ms.
   TSlide* ended = Add(clRed, sdForeSoundEnded, 300);
   ended->FForeSound->Play_Sound = true;
-  ended->FForeSound->FFileName = Wav(Folder, "fore.wav", 800);
+  ended->FForeSound->FFileName = WavMs("fore.wav", 800);
   TSlide* sync = Add(clLime, sdBackSoundSync, 2500);
   sync->FBackSound->Play_Sound = true;
-  sync->FBackSound->FFileName = Wav(Folder, "back.wav", 5000);
+  sync->FBackSound->FFileName = WavMs("back.wav", 5000);
   Add(clBlue, sdTimeElapsed, 1000);
 
   auto* form = new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false,

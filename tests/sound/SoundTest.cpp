@@ -9,6 +9,7 @@
 #include "player/Sound.h"
 #include "tests/sound/FakeSoundLibrary.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/RealSound.h"
 #include "tests/support/SoundFixtures.h"
 
 using fakesound::State;
@@ -368,30 +369,7 @@ TEST(SoundLibraryTest, LoadsOnlyALibraryWithEveryFunction) {
 
 // With our library and real time --------------------------------------------------
 
-class RealSoundTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(LoadSoundLibrary(testsupport::BinaryDir() + "\\bin\\fmod.dll", true));
-    InitSound(800);
-    ASSERT_TRUE(SoundInitialized);
-    Folder = testsupport::SoundTempFolder();
-  }
-  void TearDown() override {
-    ShutdownSound();
-    UnloadSoundLibrary();
-  }
-  std::string Wav(const std::string& Name, int64_t Frames, bool Marker = false) {
-    testsupport::TWavSpec spec;
-    spec.Rate = 22050;
-    spec.Frames = Frames;
-    std::vector<uint8_t> b = testsupport::MakeWav(spec);
-    if (Marker) b.insert(b.begin(), SoundFileMarker, SoundFileMarker + SoundFileMarkerLength);
-    const std::string path = Folder + "\\" + Name;
-    testsupport::WriteBytes(path, b);
-    return path;
-  }
-  std::string Folder;
-};
+using RealSoundTest = testsupport::TRealSoundTest;
 
 TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
   const std::string path = Wav("half.wav", 11025, true);
