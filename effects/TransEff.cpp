@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "effects/teBlend.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
+#include "effects/teWipe.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -727,7 +729,9 @@ void InitTransitionEngine() {
   InitTERender();
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
+  RegisterTransitionEffect<TBlendTransition>();
   RegisterTransitionEffect<TSlideTransition>();
+  RegisterTransitionEffect<TWipeTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "effects/teRects.h"
 #include "effects/teRender.h"
-#include "vcl/System.h"
 
 using namespace vcl;
 
@@ -94,42 +94,13 @@ constexpr uint8_t ModeChoice[11][8] = {
     {25, 25, 25, 25, 25, 25, 25, 25},     // tedOut
 };
 
-TRect Intersection(const TRect& A, const TRect& B) {
-  return Rect(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-              std::min(A.Bottom, B.Bottom));
-}
-
-// The parts of A outside B, as at most four rectangles.
-int Subtract(const TRect& A, const TRect& B, TRect (&Pieces)[4]) {
-  if (A.IsEmpty()) return 0;
-  TRect i = Intersection(A, B);
-  if (i.IsEmpty()) {
-    Pieces[0] = A;
-    return 1;
-  }
-  int n = 0;
-  auto add = [&](const TRect& r) {
-    if (!r.IsEmpty()) Pieces[n++] = r;
-  };
-  add(Rect(A.Left, A.Top, A.Right, i.Top));
-  add(Rect(A.Left, i.Bottom, A.Right, A.Bottom));
-  add(Rect(A.Left, i.Top, i.Left, i.Bottom));
-  add(Rect(i.Right, i.Top, A.Right, i.Bottom));
-  return n;
-}
-
-// Size / TotalSteps * Step in extended precision, halves to even.
-int Scaled(int Size, int TotalSteps, int Step) {
-  return static_cast<int>(Round(static_cast<long double>(Size) / TotalSteps * Step));
-}
-
 struct TSlidePlace {
   TRect Moving;  // the part of the area the travelling picture holds
   int X, Y;      // where the travelling picture's (0, 0) lies
 };
 
 TSlidePlace PlaceAt(const TSlideModeRow& M, int W, int H, int Step, int TotalSteps) {
-  int w = Scaled(W, TotalSteps, Step), h = Scaled(H, TotalSteps, Step);
+  int w = ScaledStep(W, TotalSteps, Step), h = ScaledStep(H, TotalSteps, Step);
   TSlidePlace p{};
   switch (M.Shape) {
     case ssCentreGrow: {
@@ -214,11 +185,7 @@ void TSlideTransition::RenderStep(TTETransitionData& Data, int CurrentStep, int 
   HDC dc = Data.GetCanvas()->Handle();
   TBitmap* moving = m.MovesNew ? Data.NewPicture : Data.OldPicture;
   TBitmap* still = m.MovesNew ? Data.OldPicture : Data.NewPicture;
-  auto mark = [this](const TRect& r) {
-    RECT u;
-    UnionRect(&u, AsRECT(UpdateRect), AsRECT(r));
-    UpdateRect = u;
-  };
+  auto mark = [this](const TRect& r) { UniteInto(UpdateRect, r); };
   auto copy = [&](const TRect& r, TBitmap* from, int x, int y) {
     if (r.IsEmpty()) return;
     BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), from->Canvas()->Handle(), x, y, SRCCOPY);

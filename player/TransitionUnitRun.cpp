@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "effects/TransEff.h"
+#include "effects/teBlend.h"
 #include "effects/teSlide.h"
+#include "effects/teWipe.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "vcl/ExtCtrls.h"
@@ -18,6 +20,9 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
   switch (row.Kind) {
     // Each animated kind gets its effect class here as the engine grows one;
     // until then it changes slides with the plain cut.
+    case ttBlend:
+      e = new TBlendTransition(nullptr);
+      break;
     case ttSlide: {
       auto* slide = new TSlideTransition(nullptr);
       slide->Reversed = Settings.Reversed;
@@ -26,6 +31,14 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       slide->ElasticDst = Settings.ElasticDst;
       slide->SlideOut = Settings.SlideOut;
       e = slide;
+      break;
+    }
+    case ttWipe: {
+      auto* wipe = new TWipeTransition(nullptr);
+      wipe->Reversed = Settings.Reversed;
+      wipe->SetDirection(Settings.Direction);
+      wipe->SetBandWidth(Settings.BandWidth);
+      e = wipe;
       break;
     }
     case ttFlickerFree:

@@ -9,6 +9,7 @@
 
 #include "effects/teSlide.h"
 #include "player/TransitionUnit.h"
+#include "tests/effects/EffectProbe.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/EffectFrames.h"
@@ -20,36 +21,25 @@ namespace {
 
 // Records what each pass and step saw, and can stand in for the screen's
 // answer to whether the area is covered.
-class SlideProbe : public TSlideTransition {
+class SlideProbe : public EffectProbe<TSlideTransition> {
  public:
   int ForceObscured = -1;  // -1: the screen decides
-  int Total = -1;
   bool SeenObscured = false;
   std::vector<int> Modes, Steps, StretchModes;
-  std::function<void(int Step)> OnStep;
+  std::function<void(int Step)> OnStep;  // after the step is drawn
 
   void Run(TTETransitionData& Data) { DoExecute(Data); }
-  int TotalFor(TTETransitionData& Data) {
-    int t = 0;
-    Initialize(Data, t);
-    Finalize(Data);
-    return t;
-  }
 
  protected:
-  void Initialize(TTETransitionData& Data, int& TotalSteps) override {
-    TSlideTransition::Initialize(Data, TotalSteps);
+  void Initialized(TTETransitionData&) override {
     SeenObscured = Obscured;
     if (ForceObscured >= 0) Obscured = ForceObscured != 0;
-    Total = TotalSteps;
     Modes.push_back(SlideMode);
   }
-  void RenderStep(TTETransitionData& Data, int CurrentStep, int StepDelta, int TotalSteps,
-                  int PreviousStep) override {
-    TSlideTransition::RenderStep(Data, CurrentStep, StepDelta, TotalSteps, PreviousStep);
-    Steps.push_back(CurrentStep);
+  void Stepped(TTETransitionData& Data, int Step) override {
+    Steps.push_back(Step);
     StretchModes.push_back(GetStretchBltMode(Data.GetCanvas()->Handle()));
-    if (OnStep) OnStep(CurrentStep);
+    if (OnStep) OnStep(Step);
   }
 };
 

@@ -7,7 +7,7 @@
 #include "player/SlidePrep.h"
 #include "player/Sound.h"
 #include "tests/goto/GoToTestUtil.h"
-#include "tests/support/RealSound.h"
+#include "tests/sound/OurSoundLibrary.h"
 
 using namespace vcl;
 
@@ -131,7 +131,7 @@ TEST(GoToSlideShow, TheKeepAwakeTimerIsStoppedMeanwhileAndRestored) {
 
 namespace {
 
-using GoToSlideSound = testsupport::TRealSoundTest;
+class GoToSlideSound : public OurSoundLibraryTest {};
 
 }  // namespace
 
@@ -154,7 +154,7 @@ TEST_F(GoToSlideSound, ASoundEndingOrSyncingWhileTheDialogIsOpenChangesNoSlide) 
     s->Additional_Time = k.additional;
     TSlideSound* sound = k.fore ? s->FForeSound.get() : s->FBackSound.get();
     sound->Play_Sound = true;
-    sound->FFileName = WavMs("sound.wav", k.soundMs);
+    sound->FFileName = Tone("sound.wav", k.soundMs);
     bool playing = false;
     unsigned changesOpen = 0;
     std::vector<COLORREF> seen;

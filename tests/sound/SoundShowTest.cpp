@@ -12,8 +12,9 @@
 #include "player/SlidePrep.h"
 #include "player/SlideShow.h"
 #include "player/Sound.h"
-#include "tests/support/RealSound.h"
+#include "tests/sound/OurSoundLibrary.h"
 #include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWindowProbe.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/SoundFixtures.h"
 #include "tests/support/ZipBuilder.h"
@@ -24,12 +25,12 @@ using namespace vcl;
 
 namespace {
 
-class SoundShow : public testsupport::TRealSoundTest {
+class SoundShow : public OurSoundLibraryTest {
  protected:
   void SetUp() override {
     PasswordVerified = false;
     SetCursorPos(200, 200);
-    TRealSoundTest::SetUp();
+    OurSoundLibraryTest::SetUp();
   }
 
   TSlide* Add(TColor Colour, TSlideDurationType Rule, int32_t Ms) {
@@ -48,10 +49,10 @@ TEST_F(SoundShow, SlidesMoveOnAtTheSoundsEndAndAtTheSyncPoint) {
   // Without their sounds these slides would last 1 ms and 1500 ms.
   TSlide* ended = Add(clRed, sdForeSoundEnded, 300);
   ended->FForeSound->Play_Sound = true;
-  ended->FForeSound->FFileName = WavMs("fore.wav", 800);
+  ended->FForeSound->FFileName = Tone("fore.wav", 800);
   TSlide* sync = Add(clLime, sdBackSoundSync, 2500);
   sync->FBackSound->Play_Sound = true;
-  sync->FBackSound->FFileName = WavMs("back.wav", 5000);
+  sync->FBackSound->FFileName = Tone("back.wav", 5000);
   Add(clBlue, sdTimeElapsed, 1000);
 
   auto* form = new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false,
@@ -92,23 +93,6 @@ TEST_F(SoundShow, SlidesMoveOnAtTheSoundsEndAndAtTheSyncPoint) {
 
 // The extraction window in this process -------------------------------------------------
 
-std::function<void()> WhileShowing;
-
-BOOL CALLBACK FirstVisible(HWND w, LPARAM lp) {
-  if (!IsWindowVisible(w)) return TRUE;
-  *reinterpret_cast<HWND*>(lp) = w;
-  return FALSE;
-}
-
-void CALLBACK PollShow(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND w = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FirstVisible, reinterpret_cast<LPARAM>(&w));
-  if (!w) return;
-  KillTimer(nullptr, id);
-  if (WhileShowing) WhileShowing();
-  PostMessageA(w, WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
 TEST(SilentShow, NoSoundLibraryIsLoadedWhenSilent) {
   UnloadSoundLibrary();
   const std::string key = ProgramKeyName();
@@ -128,19 +112,20 @@ TEST(SilentShow, NoSoundLibraryIsLoadedWhenSilent) {
   for (bool silent : {true, false}) {
     RegWriteBool("Settings", "Silent", silent, key);
     bool shown = false, loaded = true, mapped = true;
-    WhileShowing = [&] {
-      shown = true;
-      loaded = SoundLibraryLoaded();
-      mapped = GetModuleHandleA("fmod.dll") != nullptr;
-    };
-    UINT_PTR timer = SetTimer(nullptr, 0, 100, PollShow);
-    auto* form = new TPlayFreeStandingForm(Application);
-    form->DoCreate();
-    form->FScreenSaver = true;
-    form->ExtractAndPlay(program);
-    KillTimer(nullptr, timer);
-    delete form;
-    WhileShowing = nullptr;
+    {
+      ShowWindowProbe probe(
+          [&] {
+            shown = true;
+            loaded = SoundLibraryLoaded();
+            mapped = GetModuleHandleA("fmod.dll") != nullptr;
+          },
+          VK_ESCAPE);
+      auto* form = new TPlayFreeStandingForm(Application);
+      form->DoCreate();
+      form->FScreenSaver = true;
+      form->ExtractAndPlay(program);
+      delete form;
+    }
     EXPECT_TRUE(shown) << silent;
     EXPECT_EQ(loaded, !silent) << silent;
     EXPECT_EQ(mapped, !silent) << silent;

@@ -8,8 +8,8 @@
 
 #include "player/Sound.h"
 #include "tests/sound/FakeSoundLibrary.h"
+#include "tests/sound/OurSoundLibrary.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/RealSound.h"
 #include "tests/support/SoundFixtures.h"
 
 using fakesound::State;
@@ -369,10 +369,10 @@ TEST(SoundLibraryTest, LoadsOnlyALibraryWithEveryFunction) {
 
 // With our library and real time --------------------------------------------------
 
-using RealSoundTest = testsupport::TRealSoundTest;
+class RealSoundTest : public OurSoundLibraryTest {};
 
 TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
-  const std::string path = Wav("half.wav", 11025, true);
+  const std::string path = Tone("half.wav", 500, true);
   TSound once(path, 0);
   TSound looping(path, 1);
   looping.SetLoop(true);
@@ -394,7 +394,7 @@ TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
 }
 
 TEST_F(RealSoundTest, ASyncPointArrivesOnTimeFromTheStartPosition) {
-  const std::string path = Wav("long.wav", 22050 * 3);
+  const std::string path = Tone("long.wav", 3000);
   TSound s(path, 0);
   ASSERT_TRUE(s.Play(255, 1000, false, 0));
   int synced = 0;

@@ -9,6 +9,7 @@
 #include "player/QVLB_Common.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWindowProbe.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
@@ -17,24 +18,6 @@ using namespace vcl;
 using zipbuilder::Bytes;
 
 namespace {
-
-std::function<void()> OnShowWindow;
-
-BOOL CALLBACK FirstVisible(HWND w, LPARAM lp) {
-  if (!IsWindowVisible(w)) return TRUE;
-  *reinterpret_cast<HWND*>(lp) = w;
-  return FALSE;
-}
-
-// Runs while the show's modal window handles messages.
-void CALLBACK WhileShowing(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND w = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FirstVisible, reinterpret_cast<LPARAM>(&w));
-  if (!w) return;
-  KillTimer(nullptr, id);
-  if (OnShowWindow) OnShowWindow();
-  PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0);
-}
 
 TEST(ExtractAndPlay, FontsOfTheShowAreRegisteredDuringItOnly) {
   std::string dir = GetTempFolder() + "startup_inproc\\";
@@ -50,19 +33,20 @@ TEST(ExtractAndPlay, FontsOfTheShowAreRegisteredDuringItOnly) {
   ASSERT_FALSE(FontFamilyExists(UniqueFontFamily));
 
   bool shown = false, fontDuring = false, fileDuring = false;
-  OnShowWindow = [&] {
-    shown = true;
-    fontDuring = FontFamilyExists(UniqueFontFamily);
-    fileDuring = FileExists(folder + "\\Unique.ttf");
-  };
-  UINT_PTR timer = SetTimer(nullptr, 0, 100, WhileShowing);
-  auto* form = new TPlayFreeStandingForm(Application);
-  form->DoCreate();
-  form->FScreenSaver = true;
-  form->ExtractAndPlay(program);
-  KillTimer(nullptr, timer);
-  delete form;
-  OnShowWindow = nullptr;
+  {
+    ShowWindowProbe probe(
+        [&] {
+          shown = true;
+          fontDuring = FontFamilyExists(UniqueFontFamily);
+          fileDuring = FileExists(folder + "\\Unique.ttf");
+        },
+        VK_SPACE);
+    auto* form = new TPlayFreeStandingForm(Application);
+    form->DoCreate();
+    form->FScreenSaver = true;
+    form->ExtractAndPlay(program);
+    delete form;
+  }
 
   EXPECT_TRUE(shown);
   EXPECT_TRUE(fileDuring);

@@ -1,0 +1,43 @@
+// Rectangle arithmetic of the effects that reveal or move rectangles.
+#pragma once
+#include <windows.h>
+
+#include <algorithm>
+
+#include "vcl/Graphics.h"
+
+inline vcl::TRect Intersection(const vcl::TRect& A, const vcl::TRect& B) {
+  return vcl::Rect(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                   std::min(A.Bottom, B.Bottom));
+}
+
+// An empty rectangle adds nothing to the other.
+inline void UniteInto(vcl::TRect& Target, const vcl::TRect& R) {
+  RECT u;
+  UnionRect(&u, vcl::AsRECT(Target), vcl::AsRECT(R));
+  Target = u;
+}
+
+// The parts of A outside B, as at most four rectangles (bands above and
+// below B across A, then beside it); answers how many.
+inline int Subtract(const vcl::TRect& A, const vcl::TRect& B, vcl::TRect (&Pieces)[4]) {
+  if (A.IsEmpty()) return 0;
+  vcl::TRect i = Intersection(A, B);
+  if (i.IsEmpty()) {
+    Pieces[0] = A;
+    return 1;
+  }
+  int n = 0;
+  auto add = [&](const vcl::TRect& r) {
+    if (!r.IsEmpty()) Pieces[n++] = r;
+  };
+  add(vcl::Rect(A.Left, A.Top, A.Right, i.Top));
+  add(vcl::Rect(A.Left, i.Bottom, A.Right, A.Bottom));
+  add(vcl::Rect(A.Left, i.Top, i.Left, i.Bottom));
+  add(vcl::Rect(i.Right, i.Top, A.Right, i.Bottom));
+  return n;
+}
+
+// Size / TotalSteps * Step in extended precision, the quotient first,
+// halves to the even neighbour.
+int ScaledStep(int Size, int TotalSteps, int Step);
