@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/teBlend.h"
+#include "effects/teBlock.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
@@ -736,6 +737,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
+  RegisterTransitionEffect<TBlockTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

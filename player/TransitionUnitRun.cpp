@@ -4,6 +4,7 @@
 
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
+#include "effects/teBlock.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teSlide.h"
@@ -53,6 +54,18 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       wipe->SetDirection(Settings.Direction);
       wipe->SetBandWidth(Settings.BandWidth);
       e = wipe;
+      break;
+    }
+    case ttBlock: {
+      auto* block = new TBlockTransition(nullptr);
+      block->SetBlockHeight(Settings.BlockHeight);
+      block->SetBlockWidth(Settings.BlockWidth);
+      block->Puzzle = Settings.Puzzle;
+      block->Reversed = Settings.Reversed;
+      block->Dual = Settings.Dual;
+      block->SetStyle(static_cast<uint16_t>(row.Style));
+      block->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
+      e = block;
       break;
     }
     case ttFlickerFree:

@@ -59,14 +59,18 @@ struct MaskedPass {
       GdiFlush();
       if (random)
         for (int y = 0; y < H; ++y)
-          for (int i = 0; i < RowBytesOf(b.get()); ++i) b->ScanLine(y)[i] = static_cast<uint8_t>(rng());
+          for (int i = 0; i < RowBytesOf(b.get()); ++i)
+            // The fourth byte of a 32-bit pixel is 0, as on screen.
+            b->ScanLine(y)[i] = (Format == vcl::pf32bit && i % 4 == 3) ? 0 : static_cast<uint8_t>(rng());
       return b;
     };
     Old = make(true);
     New = make(true);
     OldCopy = make(false);
     BitBlt(OldCopy->Canvas()->Handle(), 0, 0, bw, H, Old->Canvas()->Handle(), 0, 0, SRCCOPY);
+    // The target shows the old picture, as the screen does when a pass begins.
     Target = make(false);
+    BitBlt(Target->Canvas()->Handle(), 0, 0, bw, H, Old->Canvas()->Handle(), 0, 0, SRCCOPY);
     vcl::TBitmap* work = Old.get();
     if (!Effect.WorkOnOldPicture()) {
       OwnWork = make(false);
@@ -85,6 +89,8 @@ bool MaskBlack(vcl::TBitmap* Mask, int X, int Y);
 // The first pixel of the area whose work pixel is not the new one where
 // Revealed says so and the old one elsewhere, as "x,y (want new|old)"; empty
 // when all match.
-std::string FirstWrongPixel(const MaskedPass& Pass, const std::function<bool(int X, int Y)>& Revealed);
+// Of is the bitmap looked at (the work bitmap when nil).
+std::string FirstWrongPixel(const MaskedPass& Pass, const std::function<bool(int X, int Y)>& Revealed,
+                            vcl::TBitmap* Of = nullptr);
 
 }  // namespace maskedtest
