@@ -5,6 +5,7 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
@@ -733,6 +734,7 @@ void InitTransitionEngine() {
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TBlendTransition>();
+  RegisterTransitionEffect<TFuseTransition>();
   RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();

@@ -1,56 +1,22 @@
 #include "ShowPlay.h"
 
 #include <windows.h>
-#include <windowsx.h>
 
-#include <cstdlib>
 #include <memory>
 
+#include "ScreenSaverPreview.h"
 #include "SlideShow.h"
+#include "SlidePrep.h"
 #include "Sound.h"
 #include "Ssetup.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
 
-VCL_IMPLEMENT_CLASS(TBlankShowForm, TForm, WM_KEYDOWN, WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN,
-                    WM_MBUTTONDOWN, WM_MOUSEMOVE)
-
-TBlankShowForm::TBlankShowForm(TComponent* AOwner) : TForm(AOwner) {
-  BorderStyle = bsNone;
-  SetColor(clBlack);
-  SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-}
-
-void TBlankShowForm::Dispatch(TMessage& Message) {
-  switch (Message.Msg) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      ModalResult = mrOk;
-      return;
-    case WM_MOUSEMOVE: {
-      POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-      if (!FHaveMousePos) {
-        FHaveMousePos = true;
-        FMousePos = p;
-      } else if (std::abs(p.x - FMousePos.x) > 4 || std::abs(p.y - FMousePos.y) > 4) {
-        ModalResult = mrOk;
-      }
-      return;
-    }
-  }
-  TForm::Dispatch(Message);
-}
-
 void TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved,
                       TZipMaster* Archive) {
   NumberSlides();
-  // The stand-in for the playback window until that exists.
-  auto* form = new TBlankShowForm(Application);
-  form->BorderStyle = Windowed ? bsSizeable : bsNone;
+  auto* form = new TSlidePrepForm(Application, StartIndex, FDesignSize, this, Windowed, ScreenSaver, Archive);
   form->FLoop = (NoLoop ? false : FLoop) || ScreenSaver;
   if (ScreenSaver)
     LoadSettingsTolerant();
@@ -76,7 +42,6 @@ void TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSav
     }
   }
   form->FHideCursor = HideMouseCursor && !FShowCursor;
-  if (form->FHideCursor) form->SetCursor(crNone);
   auto after = [&] {
     Screen->SetCursor(crDefault);
     delete form;
@@ -92,8 +57,8 @@ void TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSav
 }
 
 void TSlideShow::Preview() {
-  // The stand-in for the preview window until that exists.
-  std::unique_ptr<TBlankShowForm> form(new TBlankShowForm(Application));
+  std::unique_ptr<TScreenSaverPreviewForm> form(new TScreenSaverPreviewForm(Application));
+  form->FSlideShow = this;
   form->ShowModal();
 }
 

@@ -6,6 +6,7 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -26,6 +27,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
     case ttBlend:
       e = new TBlendTransition(nullptr);
       break;
+    case ttFuse: {
+      auto* fuse = new TFuseTransition(nullptr);
+      fuse->SetStyle(static_cast<uint16_t>(row.Style));
+      fuse->Reversed = Settings.Reversed;
+      e = fuse;
+      break;
+    }
     case ttPush:
       e = new TPushTransition(nullptr);
       e->Reversed = Settings.Reversed;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/SlidePrep.h"
+#include "tests/support/PasswordSetting.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -274,39 +275,18 @@ TEST_F(PictureFile, ShortOrMissingFilesGiveAnEmptyStream) {
 // The check's registry value, put back as it was after each case.
 class PasswordSetting : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &Key, nullptr),
-              ERROR_SUCCESS);
-    Saved.resize(64);
-    DWORD size = static_cast<DWORD>(Saved.size());
-    HadValue = RegQueryValueExA(Key, "ScreenSaveUsePassword", nullptr, &SavedType, Saved.data(), &size) ==
-               ERROR_SUCCESS;
-    Saved.resize(size);
-  }
-  void TearDown() override {
-    if (HadValue)
-      RegSetValueExA(Key, "ScreenSaveUsePassword", 0, SavedType, Saved.data(), static_cast<DWORD>(Saved.size()));
-    else
-      RegDeleteValueA(Key, "ScreenSaveUsePassword");
-    RegCloseKey(Key);
-  }
-  void SetDword(DWORD v) {
-    RegSetValueExA(Key, "ScreenSaveUsePassword", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), sizeof v);
-  }
+  void SetUp() override { ASSERT_TRUE(Setting.Opened()); }
+  void SetDword(DWORD v) { Setting.Set(v); }
   static std::string SystemFolder() {
     char buf[MAX_PATH];
     GetSystemDirectoryA(buf, MAX_PATH);
     return buf;
   }
-  HKEY Key = nullptr;
-  bool HadValue = false;
-  DWORD SavedType = 0;
-  std::vector<BYTE> Saved;
+  ScreenSavePasswordSetting Setting;
 };
 
 TEST_F(PasswordSetting, NoPasswordOrNoCheckerPasses) {
-  RegDeleteValueA(Key, "ScreenSaveUsePassword");
+  Setting.Remove();
   EXPECT_TRUE(SystemPasswordCheck(nullptr, SystemFolder()));
   SetDword(0);
   EXPECT_TRUE(SystemPasswordCheck(nullptr, SystemFolder()));

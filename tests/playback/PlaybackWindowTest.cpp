@@ -16,6 +16,7 @@
 #include "player/SlidePrep.h"
 #include "player/SlideShow.h"
 #include "tests/support/GdiHeadroom.h"
+#include "tests/support/PasswordSetting.h"
 #include "vcl/Forms.h"
 
 using namespace vcl;
@@ -355,6 +356,8 @@ TEST_F(PlaybackWindow, GoToSlideWithoutAChoiceContinuesWithTheSlideThatWasNext) 
   ColourShow c({clRed, clLime, clBlue}, 60000);
   Playback p(&c.Show);
   p.At(700, [&] { p.Form->GoToSlide1Click(p.Form->GoToSlide1); });
+  // The dialog is cancelled.
+  p.At(1200, [] { PostMessageA(FindWindowA(nullptr, "Go To Slide..."), WM_CLOSE, 0, 0); });
   p.PostKey(1600);
   EXPECT_TRUE(p.Run(5000));
   std::vector<COLORREF> seen = p.Colours();
@@ -362,20 +365,13 @@ TEST_F(PlaybackWindow, GoToSlideWithoutAChoiceContinuesWithTheSlideThatWasNext) 
 }
 
 TEST_F(PlaybackWindow, APasswordSetWithoutTheSystemsCheckerStillLetsInputEndTheShow) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  DWORD one = 1;
-  RegSetValueExA(key, "ScreenSaveUsePassword", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof one);
+  ScreenSavePasswordSetting password;
+  password.Set(1);
   ColourShow c;
   c.Add(clRed, 60000);
   Playback p(&c.Show);
   p.PostKey(700);
-  bool ended = p.Run(4000);
-  RegDeleteValueA(key, "ScreenSaveUsePassword");
-  RegCloseKey(key);
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(p.Run(4000));
   EXPECT_TRUE(PasswordVerified);
 }
 

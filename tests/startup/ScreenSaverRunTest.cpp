@@ -8,82 +8,22 @@
 
 #include "player/QVLB_Common.h"
 #include "tests/support/FolderListing.h"
+#include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
+using scrprocess::ScrProcess;
+using scrprocess::ScreenSaverPath;
 using zipbuilder::Bytes;
 using zipbuilder::MakeZip;
 using zipbuilder::ZipItem;
 
 namespace {
 
-std::string ScreenSaverPath() {
-  const char* dir = std::getenv("QVLB_BINARY_DIR");
-  std::string p = dir ? dir : "";
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return "Z:" + p + "\\bin\\QVLBss.scr";
-}
-
 std::set<std::string> FilesIn(const std::string& dir) { return FolderEntries(dir); }
-
-struct FindData {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
-  auto* d = reinterpret_cast<FindData*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid == d->pid && IsWindowVisible(w)) {
-    d->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// One run of a screen-saver copy.
-class ScrProcess {
- public:
-  ScrProcess(const std::string& exe, const std::string& args) {
-    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    Started = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &Pi);
-  }
-  ~ScrProcess() {
-    if (!Started) return;
-    if (WaitForSingleObject(Pi.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(Pi.hProcess, 99);
-      WaitForSingleObject(Pi.hProcess, 5000);
-    }
-    CloseHandle(Pi.hThread);
-    CloseHandle(Pi.hProcess);
-  }
-  // A visible top-level window of the process, or null when it ended or
-  // none appeared in time.
-  HWND WaitForWindow(DWORD ms = 20000) {
-    for (DWORD t = 0; t < ms; t += 50) {
-      FindData d{Pi.dwProcessId, nullptr};
-      EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&d));
-      if (d.found) return d.found;
-      if (WaitForSingleObject(Pi.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-    }
-    return nullptr;
-  }
-  bool WaitForExit(DWORD ms = 20000) { return WaitForSingleObject(Pi.hProcess, ms) == WAIT_OBJECT_0; }
-  DWORD ExitCode() {
-    DWORD c = 0;
-    GetExitCodeProcess(Pi.hProcess, &c);
-    return c;
-  }
-  bool Started = false;
-  PROCESS_INFORMATION Pi{};
-};
 
 void PressKey(HWND w) { PostMessageA(w, WM_KEYDOWN, VK_SPACE, 0); }
 
@@ -192,14 +132,20 @@ TEST_F(ScreenSaverRun, PreviewExtractsTheShowFileAloneIntoItsOwnFolder) {
   HWND parent = CreateWindowA("STATIC", "display dialog", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
                               nullptr, nullptr);
   ScrProcess r(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(parent)));
-  HWND w = r.WaitForWindow();
+  // The preview is a child of the given window and ends when that goes.
+  HWND w = nullptr;
+  for (int i = 0; i < 400 && !w; ++i) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    w = GetWindow(parent, GW_CHILD);
+    if (!w) Sleep(50);
+  }
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(FilesIn(PreviewFolder), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld"}));
   EXPECT_FALSE(DirectoryExists(RunFolder));
-  PressKey(w);
+  DestroyWindow(parent);
   ASSERT_TRUE(r.WaitForExit());
   EXPECT_FALSE(DirectoryExists(PreviewFolder));
-  DestroyWindow(parent);
 }
 
 TEST_F(ScreenSaverRun, SettingsAndPasswordArgumentsNeitherExtractNorPlay) {
@@ -237,7 +183,8 @@ TEST_F(ScreenSaverRun, SecondFullScreenRunQuitsAtOnceButAPreviewRunsBeside) {
     HWND pw = preview.WaitForWindow();
     ASSERT_NE(pw, nullptr);
     EXPECT_TRUE(FilesIn(PreviewFolder).count("QVLBFSS.bld"));
-    PressKey(pw);
+    // Without a parent the preview is an ordinary window that ends when closed.
+    PostMessageA(pw, WM_CLOSE, 0, 0);
     ASSERT_TRUE(preview.WaitForExit());
   }
   EXPECT_EQ(FilesIn(RunFolder), kRunFiles);  // untouched by the others
@@ -369,11 +316,6 @@ TEST_F(ScreenSaverRun, DotFilesDoNotKeepTheFolderAlive) {
 
 namespace {
 
-std::string MakeShowTool() {
-  std::string p = ScreenSaverPath();
-  return p.substr(0, p.size() - std::string("bin\\QVLBss.scr").size()) + "tests\\make_show.exe";
-}
-
 TEST_F(ScreenSaverRun, ShowMadeByMakeShowPlaysAndGoes) {
   std::string src = Dir + Stem + "_src\\";
   ASSERT_TRUE(ForceDirectories(ExcludeTrailingBackslash(src)));
@@ -386,17 +328,7 @@ TEST_F(ScreenSaverRun, ShowMadeByMakeShowPlaysAndGoes) {
   showattach::WriteFileBytes(src + "show.txt", Bytes("file Face.ttf\n"
                                                      "slide red.bmp\ncaption Red\ntime 3000\nsound beep.wav\n"
                                                      "slide blue.bmp\nenter\n"));
-  std::string cmd = "\"" + MakeShowTool() + "\" \"" + src + "show.txt\" \"" + ScreenSaverPath() + "\" \"" + Exe + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  ASSERT_EQ(code, 0u);
+  ASSERT_EQ(scrprocess::MakeShow(src + "show.txt", Exe), 0u);
 
   std::set<std::string> files = RunShow();
   for (const char* f : {"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", "Face.ttf", "beep.wav"})

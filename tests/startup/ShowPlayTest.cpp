@@ -7,6 +7,7 @@
 
 #include "player/QVLB_Common.h"
 #include "player/ShowPlay.h"
+#include "player/SlidePrep.h"
 #include "player/SlideShow.h"
 #include "player/Ssetup.h"
 
@@ -14,12 +15,12 @@ using namespace vcl;
 
 namespace {
 
-TBlankShowForm* Shown = nullptr;
+TSlidePrepForm* Shown = nullptr;
 std::function<void()> WhileShown;
 
 BOOL CALLBACK FindBlank(HWND w, LPARAM) {
   if (!IsWindowVisible(w)) return TRUE;
-  Shown = dynamic_cast<TBlankShowForm*>(TWinControl::FindControl(w));
+  Shown = dynamic_cast<TSlidePrepForm*>(TWinControl::FindControl(w));
   return Shown ? FALSE : TRUE;
 }
 
@@ -28,7 +29,7 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR id, DWORD) {
   if (!Shown) return;
   KillTimer(nullptr, id);
   if (WhileShown) WhileShown();
-  PostMessageA(Shown->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  PostMessageA(Shown->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
 class ShowPlay : public ::testing::Test {

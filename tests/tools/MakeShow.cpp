@@ -14,6 +14,9 @@
 //   caption TEXT                 a caption line at the bottom (more lines: repeat)
 //   sound PATH [loop]            the slide's fore sound; backsound: its back sound
 //   background RRGGBB            the slide's background colour
+//   shownfrom DAYS               the first date the slide may show, in days
+//                                from 1899-12-30 (a past end: shownuntil)
+//   thumbnail PATH               the slide's thumbnail (a BMP file)
 #include <windows.h>
 
 #include <cstdio>
@@ -151,6 +154,12 @@ std::vector<uint8_t> Build(const std::string& descPath) {
     } else if (cmd == "background") {
       unsigned rgb = std::stoul(rest, nullptr, 16);
       b.Last(line).Background.Color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    } else if (cmd == "shownfrom") {
+      b.Last(line).Schedule.Start = std::stod(rest);
+    } else if (cmd == "shownuntil") {
+      b.Last(line).Schedule.End = std::stod(rest);
+    } else if (cmd == "thumbnail") {
+      b.Last(line).Thumbnail = showattach::ReadFileBytes(b.Path(rest));
     } else {
       throw std::runtime_error("line " + std::to_string(line) + ": unknown statement " + cmd);
     }

@@ -1,0 +1,231 @@
+// The real screen saver under this display with shows made by make_show:
+// what it puts on the screen and when, how input ends it, and the preview
+// in a parent window of this process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/AppendedData.h"
+#include "player/QVLB_Common.h"
+#include "tests/support/PasswordSetting.h"
+#include "tests/support/ScreenSaverProcess.h"
+#include "tests/support/ShowAttach.h"
+#include "tests/support/ShowWriter.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+using namespace scrprocess;
+
+namespace {
+
+struct Sample {
+  DWORD At;
+  COLORREF Colour;
+};
+
+// The run of distinct colours, with the time each began.
+std::vector<Sample> Changes(const std::vector<Sample>& Samples) {
+  std::vector<Sample> out;
+  for (const Sample& s : Samples)
+    if (out.empty() || out.back().Colour != s.Colour) out.push_back(s);
+  return out;
+}
+
+std::vector<COLORREF> Colours(const std::vector<Sample>& Samples) {
+  std::vector<COLORREF> out;
+  for (const Sample& s : Changes(Samples)) out.push_back(s.Colour);
+  if (!out.empty() && out.front() == 0) out.erase(out.begin());
+  return out;
+}
+
+std::string Describe(const std::vector<Sample>& Samples) {
+  std::string out;
+  for (const Sample& s : Changes(Samples)) out += Format("%lu ms: %06lX\n", s.At, s.Colour);
+  return out;
+}
+
+class ScreenSaverPlayback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = GetCurrentDir() + "\\playback-e2e\\";
+    ForceDirectories(ExcludeTrailingBackslash(Dir));
+    Exe = Dir + "pbshow.scr";
+    RunFolder = ShowTempFolder(GetTempFolder(), Exe, false, true);
+    PreviewFolder = ShowTempFolder(GetTempFolder(), Exe, true, true);
+    SetCursorPos(300, 300);
+  }
+  void TearDown() override { DeleteFolder(Dir, true); }
+
+  // A solid BMP of the colour, 4:3 like the design.
+  void Picture(const std::string& Name, COLORREF Colour, int W = 64, int H = 48) {
+    showattach::WriteFileBytes(Dir + Name, showwriter::MakeBitmapFile(W, H, [Colour](int, int) { return Colour; }));
+  }
+  void Make(const std::string& Description) {
+    showattach::WriteFileBytes(Dir + "show.txt", std::vector<uint8_t>(Description.begin(), Description.end()));
+    ASSERT_EQ(MakeShow(Dir + "show.txt", Exe), 0u);
+  }
+  void ColourPictures() {
+    Picture("red.bmp", RGB(255, 0, 0));
+    Picture("green.bmp", RGB(0, 255, 0));
+    Picture("blue.bmp", RGB(0, 0, 255));
+  }
+
+  // Makes a show of the red, green and blue pictures by Description and
+  // starts it full screen; Window is its window once it is up.
+  ScrProcess& PlayColours(const std::string& Description) {
+    ColourPictures();
+    Make(Description);
+    Run = std::make_unique<ScrProcess>(Exe, "/s");
+    Window = Run->WaitForWindow();
+    return *Run;
+  }
+
+  // Samples the screen at (X, Y) every 40 ms for Ms, calling Each with the
+  // time since the start.
+  std::vector<Sample> Watch(ScrProcess& P, DWORD Ms, int X, int Y,
+                            const std::function<void(DWORD)>& Each = nullptr) {
+    std::vector<Sample> out;
+    DWORD start = GetTickCount();
+    for (DWORD at = 0; at < Ms && P.Running(); at = GetTickCount() - start) {
+      out.push_back({at, ScreenPixel(X, Y)});
+      if (Each) Each(at);
+      Sleep(40);
+    }
+    return out;
+  }
+  std::vector<Sample> Watch(ScrProcess& P, DWORD Ms, const std::function<void(DWORD)>& Each = nullptr) {
+    return Watch(P, Ms, GetSystemMetrics(SM_CXSCREEN) / 4, GetSystemMetrics(SM_CYSCREEN) / 4, Each);
+  }
+
+  // Ends the show with a key and checks that it cleaned up.
+  void EndWithKey(ScrProcess& P) {
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(P.WaitForExit(5000)) << "a key did not end the show";
+    EXPECT_EQ(P.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder)) << "temporary folder left behind";
+  }
+
+  std::string Dir, Exe, RunFolder, PreviewFolder;
+  std::unique_ptr<ScrProcess> Run;
+  HWND Window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScreenSaverPlayback, ColourSlidesShowInOrderAtTheirTimesAndLoopUntilAKey) {
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 1500\nslide green.bmp\ntime 1500\nslide blue.bmp\ntime 1500\n");
+  ASSERT_NE(Window, nullptr);
+  std::vector<Sample> s = Watch(p, 6000);
+  std::vector<Sample> ch = Changes(s);
+  if (!ch.empty() && ch.front().Colour == 0) ch.erase(ch.begin());
+  std::vector<COLORREF> want{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)};
+  ASSERT_GE(ch.size(), want.size()) << Describe(s);
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(ch[i].Colour, want[i]) << "change " << i << " of\n" << Describe(s);
+    if (i > 0) EXPECT_NEAR(static_cast<int>(ch[i].At - ch[i - 1].At), 1500, 300) << Describe(s);
+  }
+  EXPECT_TRUE(DirectoryExists(RunFolder));
+  EndWithKey(p);
+}
+
+TEST_F(ScreenSaverPlayback, TheFirstMouseEventOnlySetsTheReferenceAndALaterMoveEndsTheShow) {
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 60000\n");
+  ASSERT_NE(Window, nullptr);
+  // The platform's own move after the window appears has come by now.
+  Watch(p, 1500);
+  ASSERT_TRUE(p.Running()) << "the first mouse event ended the show";
+  MoveMouseTo(400, 350);
+  EXPECT_TRUE(p.WaitForExit(3000)) << "a move elsewhere did not end the show";
+  EXPECT_FALSE(DirectoryExists(RunFolder));
+}
+
+TEST_F(ScreenSaverPlayback, ASlideWhoseScheduleForbidsItNowIsSkipped) {
+  // The green slide could show only until 2000-01-01.
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
+  ASSERT_NE(Window, nullptr);
+  std::vector<Sample> s = Watch(p, 4200);
+  std::vector<COLORREF> seen = Colours(s);
+  ASSERT_GE(seen.size(), 4u) << Describe(s);
+  EXPECT_EQ(std::vector<COLORREF>(seen.begin(), seen.begin() + 4),
+            (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 0, 255)}))
+      << Describe(s);
+  for (COLORREF c : seen) EXPECT_NE(c, RGB(0, 255, 0)) << Describe(s);
+  EndWithKey(p);
+}
+
+TEST_F(ScreenSaverPlayback, APasswordSetWithoutTheSystemsCheckerLetsAKeyEndTheShow) {
+  ScreenSavePasswordSetting password;
+  password.Set(1);
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 60000\n");
+  ASSERT_NE(Window, nullptr);
+  Watch(p, 1000);
+  EndWithKey(p);
+}
+
+TEST_F(ScreenSaverPlayback, ARightClickOpensTheMenuAndTheShowGoesOnAfterIt) {
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 1500\nslide green.bmp\ntime 1500\n");
+  ASSERT_NE(Window, nullptr);
+  Watch(p, 700);
+  ClickRight();
+  HWND menu = nullptr;
+  std::vector<std::string> items;
+  Watch(p, 1000, [&](DWORD) {
+    if (menu) return;
+    menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu)) {
+      menu = nullptr;
+      return;
+    }
+    auto h = reinterpret_cast<HMENU>(SendMessageA(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
+    for (int i = 0; h && i < GetMenuItemCount(h); ++i) {
+      char text[64] = "";
+      GetMenuStringA(h, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      items.push_back(text);
+    }
+  });
+  ASSERT_NE(menu, nullptr) << "no context menu";
+  if (!items.empty()) EXPECT_EQ(items.at(2), "Go To Slide...");
+  PressKey(VK_ESCAPE);
+  std::vector<Sample> s = Watch(p, 3500, 40, 40);
+  ASSERT_TRUE(p.Running()) << "closing the menu ended the show";
+  EXPECT_GE(Colours(s).size(), 2u) << "the show froze after the menu\n" << Describe(s);
+  EndWithKey(p);
+}
+
+// What the child draws does not reach this display from another process
+// (the parent's surface is this process's), so the thumbnails themselves are
+// checked in the preview's own tests; here the run around them.
+TEST_F(ScreenSaverPlayback, ThePreviewLivesInItsParentAndEndsWithIt) {
+  Picture("a.bmp", RGB(255, 0, 0));
+  Picture("ta.bmp", RGB(255, 255, 0), 60, 60);
+  Make("slide a.bmp\nthumbnail ta.bmp\nbackground 800000\n");
+  HWND parent = CreateWindowExA(0, "STATIC", "monitor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40, 200, 150,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
+  ScrProcess p(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(parent)));
+  HWND child = nullptr;
+  for (int i = 0; i < 400 && !child && p.Running(); ++i) {
+    ScreenPixel(0, 0);
+    HWND c = GetWindow(parent, GW_CHILD);
+    if (c && IsWindowVisible(c)) child = c;
+    else Sleep(50);
+  }
+  ASSERT_NE(child, nullptr) << "no preview window in the parent";
+  RECT r;
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 200);
+  EXPECT_EQ(r.bottom, 150);
+  EXPECT_EQ(GetWindowLongA(child, GWL_STYLE) & (WS_CHILD | WS_CAPTION | WS_BORDER), LONG(WS_CHILD));
+  // Thumbnails keep coming: the preview runs until its parent goes.
+  Watch(p, 2500, 0, 0);
+  ASSERT_TRUE(p.Running());
+  EXPECT_TRUE(DirectoryExists(PreviewFolder));
+  DestroyWindow(parent);
+  EXPECT_TRUE(p.WaitForExit(5000)) << "the preview outlived its parent";
+  EXPECT_EQ(p.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(PreviewFolder));
+}
