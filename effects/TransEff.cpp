@@ -9,6 +9,7 @@
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "vcl/Forms.h"
 
@@ -740,6 +741,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
+  RegisterTransitionEffect<TWaterfallTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -9,6 +9,7 @@
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
@@ -78,6 +79,10 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = diagonal;
       break;
     }
+    case ttWaterfall:
+      e = new TWaterfallTransition(nullptr);
+      e->SetDirection(Settings.Direction);
+      break;
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);
