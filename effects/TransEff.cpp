@@ -6,6 +6,7 @@
 #include "effects/teBlock.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
+#include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "vcl/Forms.h"
@@ -736,6 +737,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
+  RegisterTransitionEffect<TRollTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;
