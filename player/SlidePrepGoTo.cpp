@@ -1,5 +1,14 @@
-// The go-to-slide command's dialog. Until the dialog exists the choice is
-// always cancelled: the show goes on with the slide that was next.
+// The go-to-slide command's choice, through the dialog.
+#include <memory>
+
+#include "GoToSlide.h"
 #include "SlidePrep.h"
 
-bool ChooseSlideToGoTo(TSlideShow*, int&) { return false; }
+bool ChooseSlideToGoTo(TSlideShow* Show, int& Index) {
+  auto dialog = std::make_unique<TGoToSlideForm>(vcl::Application);
+  dialog->FSlideShow = Show;
+  dialog->FSelectedIndex = Index;
+  if (dialog->ShowModal() != vcl::mrOk) return false;
+  Index = dialog->FSelectedIndex;
+  return true;
+}

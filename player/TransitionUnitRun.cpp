@@ -4,6 +4,10 @@
 
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
+#include "effects/teBlock.h"
+#include "effects/teDiagon.h"
+#include "effects/teFuse.h"
+#include "effects/tePush.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -23,6 +27,18 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
     case ttBlend:
       e = new TBlendTransition(nullptr);
       break;
+    case ttFuse: {
+      auto* fuse = new TFuseTransition(nullptr);
+      fuse->SetStyle(static_cast<uint16_t>(row.Style));
+      fuse->Reversed = Settings.Reversed;
+      e = fuse;
+      break;
+    }
+    case ttPush:
+      e = new TPushTransition(nullptr);
+      e->Reversed = Settings.Reversed;
+      e->SetDirection(Settings.Direction);
+      break;
     case ttSlide: {
       auto* slide = new TSlideTransition(nullptr);
       slide->Reversed = Settings.Reversed;
@@ -39,6 +55,27 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       wipe->SetDirection(Settings.Direction);
       wipe->SetBandWidth(Settings.BandWidth);
       e = wipe;
+      break;
+    }
+    case ttBlock: {
+      auto* block = new TBlockTransition(nullptr);
+      block->SetBlockHeight(Settings.BlockHeight);
+      block->SetBlockWidth(Settings.BlockWidth);
+      block->Puzzle = Settings.Puzzle;
+      block->Reversed = Settings.Reversed;
+      block->Dual = Settings.Dual;
+      block->SetStyle(static_cast<uint16_t>(row.Style));
+      block->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
+      e = block;
+      break;
+    }
+    case ttDiagonal: {
+      auto* diagonal = new TDiagonalTransition(nullptr);
+      diagonal->Reversed = Settings.Reversed;
+      diagonal->SetSmoothingLevel(Settings.Smoothing);
+      diagonal->SetStyle(static_cast<uint16_t>(row.Style));
+      diagonal->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
+      e = diagonal;
       break;
     }
     case ttFlickerFree:

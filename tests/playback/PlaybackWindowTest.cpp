@@ -358,6 +358,8 @@ TEST_F(PlaybackWindow, GoToSlideWithoutAChoiceContinuesWithTheSlideThatWasNext) 
   ColourShow c({clRed, clLime, clBlue}, 60000);
   Playback p(&c.Show);
   p.At(700, [&] { p.Form->GoToSlide1Click(p.Form->GoToSlide1); });
+  // The dialog is cancelled.
+  p.At(1200, [] { PostMessageA(FindWindowA(nullptr, "Go To Slide..."), WM_CLOSE, 0, 0); });
   p.PostKey(1600);
   EXPECT_TRUE(p.Run(5000));
   std::vector<COLORREF> seen = p.Colours();

@@ -3,9 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/TransitionUnit.h"
+
 using namespace vcl;
 
 namespace maskedtest {
+
+int TransitionNumberOf(int Kind, int Style, int SubStyle) {
+  for (int i = 0; i < TransitionTableCount; ++i)
+    if (TransitionTable[i].Kind == Kind && TransitionTable[i].Style == Style && TransitionTable[i].SubStyle == SubStyle)
+      return i;
+  return -1;
+}
 
 bool SamePixel(TBitmap* A, TBitmap* B, int X, int Y) {
   GdiFlush();
@@ -26,11 +35,12 @@ bool MaskBlack(TBitmap* Mask, int X, int Y) {
   return !(Mask->ScanLine(Y)[X / 8] & (0x80 >> (X % 8)));
 }
 
-std::string FirstWrongPixel(const MaskedPass& Pass, const std::function<bool(int X, int Y)>& Revealed) {
+std::string FirstWrongPixel(const MaskedPass& Pass, const std::function<bool(int X, int Y)>& Revealed, TBitmap* Of) {
+  if (!Of) Of = Pass.Work();
   for (int y = 0; y < Pass.Height; ++y)
     for (int x = 0; x < Pass.Width; ++x) {
       bool want = Revealed(x, y);
-      if (!SamePixel(Pass.Work(), want ? Pass.New.get() : Pass.OldCopy.get(), x, y)) {
+      if (!SamePixel(Of, want ? Pass.New.get() : Pass.OldCopy.get(), x, y)) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%d,%d (want %s)", x, y, want ? "new" : "old");
         return buf;

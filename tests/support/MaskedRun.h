@@ -59,14 +59,18 @@ struct MaskedPass {
       GdiFlush();
       if (random)
         for (int y = 0; y < H; ++y)
-          for (int i = 0; i < RowBytesOf(b.get()); ++i) b->ScanLine(y)[i] = static_cast<uint8_t>(rng());
+          for (int i = 0; i < RowBytesOf(b.get()); ++i)
+            // The fourth byte of a 32-bit pixel is 0, as on screen.
+            b->ScanLine(y)[i] = (Format == vcl::pf32bit && i % 4 == 3) ? 0 : static_cast<uint8_t>(rng());
       return b;
     };
     Old = make(true);
     New = make(true);
     OldCopy = make(false);
     BitBlt(OldCopy->Canvas()->Handle(), 0, 0, bw, H, Old->Canvas()->Handle(), 0, 0, SRCCOPY);
+    // The target shows the old picture, as the screen does when a pass begins.
     Target = make(false);
+    BitBlt(Target->Canvas()->Handle(), 0, 0, bw, H, Old->Canvas()->Handle(), 0, 0, SRCCOPY);
     vcl::TBitmap* work = Old.get();
     if (!Effect.WorkOnOldPicture()) {
       OwnWork = make(false);
@@ -78,6 +82,10 @@ struct MaskedPass {
   vcl::TBitmap* Work() const { return Data->WorkBitmap; }
 };
 
+// The number of the first transition table row of that kind and member; -1
+// when there is none.
+int TransitionNumberOf(int Kind, int Style, int SubStyle);
+
 // Whether pixel (X, Y) of A has the bytes (or nibble) of the same pixel of B.
 bool SamePixel(vcl::TBitmap* A, vcl::TBitmap* B, int X, int Y);
 // Whether mask bit (X, Y) is black.
@@ -85,6 +93,8 @@ bool MaskBlack(vcl::TBitmap* Mask, int X, int Y);
 // The first pixel of the area whose work pixel is not the new one where
 // Revealed says so and the old one elsewhere, as "x,y (want new|old)"; empty
 // when all match.
-std::string FirstWrongPixel(const MaskedPass& Pass, const std::function<bool(int X, int Y)>& Revealed);
+// Of is the bitmap looked at (the work bitmap when nil).
+std::string FirstWrongPixel(const MaskedPass& Pass, const std::function<bool(int X, int Y)>& Revealed,
+                            vcl::TBitmap* Of = nullptr);
 
 }  // namespace maskedtest
