@@ -6,6 +6,8 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -279,12 +281,14 @@ TEST_F(ScreenSaverPlayback, ManyFastSlideChangesKeepTheProcessMemoryFlat) {
     GetProcessMemoryInfo(p.Process(), &m, sizeof m);
     return static_cast<int64_t>(m.PagefileUsage);
   };
-  int64_t early = 0, late = 0;
+  // A full-screen bitmap comes and goes with every change, so each figure is
+  // the least seen over two seconds: what stays, not what is passing.
+  int64_t early = INT64_MAX, late = INT64_MAX;
   std::vector<Sample> s = Watch(p, 14000, [&](DWORD at) {
-    if (!early && at >= 3000) early = memory();
-    if (!late && at >= 13000) late = memory();
+    if (at >= 2000 && at < 4000) early = std::min(early, memory());
+    if (at >= 12000) late = std::min(late, memory());
   });
-  ASSERT_TRUE(early && late);
+  ASSERT_TRUE(early != INT64_MAX && late != INT64_MAX);
   EXPECT_GE(Changes(s).size(), 50u) << "the show did not keep changing slides";
   EXPECT_LT(late - early, 2 * 1024 * 1024) << "memory grew from " << early << " to " << late;
   EndWithKey(p);
