@@ -5,6 +5,7 @@
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -60,6 +61,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttPan: {
+      auto* pan = new TPanTransition(PanPicture, nullptr);
+      pan->SetDirection(Settings.Direction);
+      pan->Style = static_cast<uint8_t>(row.Style);
+      e = pan;
+      break;
+    }
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);
@@ -111,6 +119,7 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
 
   TRect q = r;
   if (TransitionType() == ttPan) {
+    if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
     e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
     switch (Direction) {
       case tedRight:
