@@ -4,6 +4,8 @@
 
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teDiagon.h"
+#include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
@@ -732,10 +734,12 @@ void InitTransitionEngine() {
   TransitionInProgress = false;
   RegisterTransitionEffect<TFlickerFreeTransition>();
   RegisterTransitionEffect<TBlendTransition>();
+  RegisterTransitionEffect<TFuseTransition>();
   RegisterTransitionEffect<TPushTransition>();
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
+  RegisterTransitionEffect<TDiagonalTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

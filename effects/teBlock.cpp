@@ -44,19 +44,6 @@ const TBlockMember& MemberFor(int Style, int SubStyle) {
 // Positions 1, Count, 2, Count - 1, ...
 int DualCellIndex(int k, int Count) { return (k % 2) ? k / 2 + 1 : Count - k / 2 + 1; }
 
-TRect UnionOf(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return Rect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-              std::max(A.Bottom, B.Bottom));
-}
-
-TRect Clipped(const TRect& R, const TRect& Bounds) {
-  RECT a = R, b = Bounds, out;
-  if (!IntersectRect(&out, &a, &b)) return TRect();
-  return out;
-}
-
 uint32_t CellEntry(int Row, int Col) { return (static_cast<uint32_t>(Row) << 16) | static_cast<uint32_t>(Col); }
 
 }  // namespace
@@ -383,7 +370,7 @@ void TBlockTransition::PaintMask(TBitmap* AMask, int CurrentStep, int StepDelta,
       continue;
     }
     TRect r = GetCellRect(Data, Puzzle, cell.Col, cell.Row);
-    if (style != 1) UpdateRect = UnionOf(UpdateRect, r);
+    if (style != 1) UpdateRect = UnionOfRects(UpdateRect, r);
     if (Draw) {
       if (bits) {
         // One pixel: its bit, leftmost pixel in the high bit of the byte.
@@ -409,7 +396,7 @@ void TBlockTransition::PaintMask(TBitmap* AMask, int CurrentStep, int StepDelta,
       }
     }
     if (track) {
-      TRect c = Clipped(r, area);
+      TRect c = ClippedRect(r, area);
       if (!c.IsEmpty()) DirtyRects->AddRect(c);
     }
   }

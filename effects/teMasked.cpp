@@ -15,12 +15,6 @@ namespace {
 // Grey decrement per step, by smoothing level 1..6.
 constexpr uint8_t SmoothLevelSteps[6] = {31, 16, 8, 4, 3, 2};
 
-TRect Clipped(const TRect& R, const TRect& Bounds) {
-  RECT a = R, b = Bounds, out;
-  if (!IntersectRect(&out, &a, &b)) return TRect();
-  return out;
-}
-
 TColor PaletteGrey(int Level) {
   auto v = static_cast<BYTE>(Level);
   return static_cast<TColor>(0x02000000 | RGB(v, v, v));
@@ -204,8 +198,8 @@ void TMaskedTransition::ApplyMaskStep(TTETransitionData& Data, int CurrentStep, 
     UpdateRect = area;
     UnUpdateRect = TRect();
     PaintMask(AMask, CurrentStep, StepDelta, TotalSteps, PreviousStep, Data, Draw, TrackDirty);
-    UpdateRect = Clipped(UpdateRect, area);
-    UnUpdateRect = Clipped(UnUpdateRect, UpdateRect);
+    UpdateRect = ClippedRect(UpdateRect, area);
+    UnUpdateRect = ClippedRect(UnUpdateRect, UpdateRect);
     if (MaskOnly) return;
     GdiFlush();
     uint8_t* mask = PixelsEnd(AMask);
@@ -272,7 +266,7 @@ void TMaskedTransition::RenderSmoothStep(TTETransitionData& Data, int CurrentSte
     if (!two) {
       if (inverts && Skip > 0) {
         GdiFlush();
-        TRect r = Clipped(PrevUpdateRect, Rect(0, 0, gw, gh));
+        TRect r = ClippedRect(PrevUpdateRect, Rect(0, 0, gw, gh));
         if (!r.IsEmpty()) PatBlt(GreyMask->Canvas()->Handle(), r.Left, r.Top, r.Width(), r.Height(), BLACKNESS);
       }
       levelsUp();

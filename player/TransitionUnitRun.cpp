@@ -5,6 +5,8 @@
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teDiagon.h"
+#include "effects/teFuse.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teSlide.h"
@@ -26,6 +28,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
     case ttBlend:
       e = new TBlendTransition(nullptr);
       break;
+    case ttFuse: {
+      auto* fuse = new TFuseTransition(nullptr);
+      fuse->SetStyle(static_cast<uint16_t>(row.Style));
+      fuse->Reversed = Settings.Reversed;
+      e = fuse;
+      break;
+    }
     case ttPush:
       e = new TPushTransition(nullptr);
       e->Reversed = Settings.Reversed;
@@ -59,6 +68,15 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       block->SetStyle(static_cast<uint16_t>(row.Style));
       block->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
       e = block;
+      break;
+    }
+    case ttDiagonal: {
+      auto* diagonal = new TDiagonalTransition(nullptr);
+      diagonal->Reversed = Settings.Reversed;
+      diagonal->SetSmoothingLevel(Settings.Smoothing);
+      diagonal->SetStyle(static_cast<uint16_t>(row.Style));
+      diagonal->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
+      e = diagonal;
       break;
     }
     case ttPan: {

@@ -6,6 +6,7 @@
 
 #include "effects/teBlock.h"
 #include "player/TransitionUnit.h"
+#include "tests/engine/Stage.h"
 #include "tests/support/MaskedRun.h"
 
 using namespace vcl;
@@ -247,10 +248,7 @@ TEST(Block, PuzzlePiecesInterlock) {
 TEST(Block, RegisteredAndMadeByTheFactory) {
   ASSERT_NE(FindTransitionEffectClass("TBlockTransition"), nullptr);
   InitTransitionUnit();
-  int number = -1;
-  for (int i = 0; i < TransitionTableCount; ++i)
-    if (TransitionTable[i].Kind == ttBlock && TransitionTable[i].Style == 3 && TransitionTable[i].SubStyle == 2)
-      number = i;
+  int number = maskedtest::TransitionNumberOf(ttBlock, 3, 2);
   ASSERT_GE(number, 0);
   TTransition t;
   t.TransitionNumber = static_cast<uint8_t>(number);
@@ -268,4 +266,42 @@ TEST(Block, RegisteredAndMadeByTheFactory) {
   EXPECT_EQ(b->Style(), 3);
   EXPECT_EQ(b->SubStyle(), 2);
   EXPECT_EQ(b->GetDescription(), "Blocks");
+}
+
+TEST(Block, FramesOnAStageFollowTheCells) {
+  enginetest::Stage s;
+  struct Case {
+    bool Puzzle;
+    int Cols, Rows;
+    TRect Area;
+  } cases[] = {{false, 4, 2, {2, 3, 34, 25}}, {true, 2, 2, {4, 0, 36, 30}}};  // cells of 8 x 11 and 16 x 15
+  for (const Case& c : cases) {
+    TBlockTransition e;
+    e.SetCols(c.Cols);
+    e.SetRows(c.Rows);
+    e.SetStyle(2);
+    e.Puzzle = c.Puzzle;
+    ASSERT_TRUE(e.Prepare(s.Image, c.Area));
+    auto oldFull = testpics::Solid(40, 30, clRed);
+    auto newFull = testpics::Coded(40, 30, 6);
+    testpics::FrameRecorder rec;
+    const int cells = c.Cols * c.Rows, cw = c.Area.Width() / c.Cols, ch = c.Area.Height() / c.Rows;
+    ASSERT_EQ(e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25), cells);
+    for (int k = 1; k <= cells; ++k) {
+      // Cells 1 .. k, row by row; puzzle frames also show tabs and notches,
+      // so only the cells' inner parts are compared there.
+      auto got = rec.Frames[static_cast<size_t>(k - 1)].get();
+      std::string diff;
+      const int inset = c.Puzzle ? 5 : 0;
+      for (int cell = 0; cell < cells; ++cell) {
+        int x0 = c.Area.Left + (cell % c.Cols) * cw, y0 = c.Area.Top + (cell / c.Cols) * ch;
+        for (int y = y0 + inset; y < y0 + ch - inset; ++y)
+          for (int x = x0 + inset; x < x0 + cw - inset; ++x) {
+            TColor w = cell < k ? testpics::CodedColor(x, y, 6) : clRed;
+            if (testpics::PixelAt(got, x, y) != w && diff.empty()) diff = std::to_string(x) + "," + std::to_string(y);
+          }
+      }
+      EXPECT_EQ(diff, "") << (c.Puzzle ? "puzzle " : "") << "frame " << k;
+    }
+  }
 }

@@ -3,9 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "player/TransitionUnit.h"
+
 using namespace vcl;
 
 namespace maskedtest {
+
+int TransitionNumberOf(int Kind, int Style, int SubStyle) {
+  for (int i = 0; i < TransitionTableCount; ++i)
+    if (TransitionTable[i].Kind == Kind && TransitionTable[i].Style == Style && TransitionTable[i].SubStyle == SubStyle)
+      return i;
+  return -1;
+}
 
 bool SamePixel(TBitmap* A, TBitmap* B, int X, int Y) {
   GdiFlush();

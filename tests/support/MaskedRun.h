@@ -82,6 +82,10 @@ struct MaskedPass {
   vcl::TBitmap* Work() const { return Data->WorkBitmap; }
 };
 
+// The number of the first transition table row of that kind and member; -1
+// when there is none.
+int TransitionNumberOf(int Kind, int Style, int SubStyle);
+
 // Whether pixel (X, Y) of A has the bytes (or nibble) of the same pixel of B.
 bool SamePixel(vcl::TBitmap* A, vcl::TBitmap* B, int X, int Y);
 // Whether mask bit (X, Y) is black.
