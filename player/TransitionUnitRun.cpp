@@ -9,6 +9,7 @@
 #include "effects/teFuse.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
+#include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -68,6 +69,15 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       block->SetStyle(static_cast<uint16_t>(row.Style));
       block->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
       e = block;
+      break;
+    }
+    case ttRoll: {
+      auto* roll = new TRollTransition(nullptr);
+      roll->SetDirection(Settings.Direction);
+      roll->Size = Settings.BandWidth;
+      roll->Use3D = Settings.ThreeD;
+      roll->Unroll = Settings.Unroll;
+      e = roll;
       break;
     }
     case ttDiagonal: {
