@@ -7,7 +7,9 @@
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
+#include "effects/tePan.h"
 #include "effects/tePush.h"
+#include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -69,6 +71,15 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttRoll: {
+      auto* roll = new TRollTransition(nullptr);
+      roll->SetDirection(Settings.Direction);
+      roll->Size = Settings.BandWidth;
+      roll->Use3D = Settings.ThreeD;
+      roll->Unroll = Settings.Unroll;
+      e = roll;
+      break;
+    }
     case ttDiagonal: {
       auto* diagonal = new TDiagonalTransition(nullptr);
       diagonal->Reversed = Settings.Reversed;
@@ -76,6 +87,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       diagonal->SetStyle(static_cast<uint16_t>(row.Style));
       diagonal->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
       e = diagonal;
+      break;
+    }
+    case ttPan: {
+      auto* pan = new TPanTransition(PanPicture, nullptr);
+      pan->SetDirection(Settings.Direction);
+      pan->Style = static_cast<uint8_t>(row.Style);
+      e = pan;
       break;
     }
     case ttFlickerFree:
@@ -129,6 +147,7 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
 
   TRect q = r;
   if (TransitionType() == ttPan) {
+    if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
     e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
     switch (Direction) {
       case tedRight:
