@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/teBlend.h"
+#include "effects/teBmpMsk.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
@@ -744,6 +745,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TRollTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
+  RegisterTransitionEffect<TBmpMaskTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

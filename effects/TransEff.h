@@ -11,8 +11,14 @@
 #include "effects/teChrono.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
+#include "vcl/SysUtils.h"
 
 class TTransitionList;
+
+// An effect's settings make the run impossible (a missing or unfit mask).
+class ETransitionEffectError : public vcl::Exception {
+  using vcl::Exception::Exception;
+};
 
 // The window over the target area. It never erases or paints by itself, so
 // until an effect draws on it the screen keeps what was there.

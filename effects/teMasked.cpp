@@ -55,14 +55,7 @@ void TMaskedTransition::SetSmoothingLevel(uint16_t Value) {
 }
 
 bool TMaskedTransition::IsSmooth() const {
-  if (!HasMMX || FSmoothingLevel == 0) return false;
-  switch (DevicePixelFormat()) {
-    case pf15bit:
-    case pf16bit:
-    case pf24bit:
-    case pf32bit: return true;
-    default: return false;
-  }
+  return FSmoothingLevel != 0 && MachineAllowsSmoothing();
 }
 
 int TMaskedTransition::GetBitmapsWidth(int Width) const {

@@ -375,6 +375,17 @@ TBlendProc* NewBlendProc(TBlendVariant V, TBlendKind K, int BandWidth) {
 
 }  // namespace
 
+bool MachineAllowsSmoothing() {
+  if (!HasMMX) return false;
+  switch (DevicePixelFormat()) {
+    case pf15bit:
+    case pf16bit:
+    case pf24bit:
+    case pf32bit: return true;
+    default: return false;
+  }
+}
+
 TBlendVariant PreferredBlendVariant() {
   if (HasMMX && HasMMXExtensions) return TBlendVariant::MMXExtensions;
   return HasMMX ? TBlendVariant::MMX : TBlendVariant::Scalar;

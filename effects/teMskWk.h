@@ -77,6 +77,8 @@ struct TBlendProc;
 enum class TBlendVariant : uint8_t { Scalar, MMX, MMXExtensions };
 // The variant the processor allows (extensions first).
 TBlendVariant PreferredBlendVariant();
+// Whether graded blends may run: MMX and a display of 15 to 32 bits.
+bool MachineAllowsSmoothing();
 TBlendProc* CreateSmoothBlendProc();
 TBlendProc* CreateSmoothBlendProc(TBlendVariant Variant);
 void ReleaseBlendProc(TBlendProc* Proc);

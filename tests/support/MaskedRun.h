@@ -42,14 +42,14 @@ class Observed : public E {
 };
 
 // Old and new pictures of random bytes in one pixel format, the bitmaps as
-// wide as the effect makes them; the work bitmap is the old picture in hard
-// mode, a bitmap of its own in smooth mode.
+// wide as the effect makes them; the work bitmap is the old picture when the
+// effect works on it (hard mode), a bitmap of its own otherwise.
 struct MaskedPass {
   int Width, Height;
   std::unique_ptr<vcl::TBitmap> Old, New, OldCopy, OwnWork, Target;
   std::unique_ptr<TTETransitionData> Data;
 
-  MaskedPass(const TMaskedTransition& Effect, int W, int H, vcl::TPixelFormat Format, unsigned Seed = 1)
+  MaskedPass(const TTransitionEffect& Effect, int W, int H, vcl::TPixelFormat Format, unsigned Seed = 1)
       : Width(W), Height(H) {
     int bw = Effect.GetBitmapsWidth(W);
     std::mt19937 rng(Seed);
