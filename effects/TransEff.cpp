@@ -4,6 +4,7 @@
 
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
@@ -740,6 +741,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
+  RegisterTransitionEffect<TCircleTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;
