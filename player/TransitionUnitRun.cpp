@@ -8,7 +8,9 @@
 #include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
+#include "effects/tePan.h"
 #include "effects/tePush.h"
+#include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -82,12 +84,28 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttRoll: {
+      auto* roll = new TRollTransition(nullptr);
+      roll->SetDirection(Settings.Direction);
+      roll->Size = Settings.BandWidth;
+      roll->Use3D = Settings.ThreeD;
+      roll->Unroll = Settings.Unroll;
+      e = roll;
+      break;
+    }
     case ttDiagonal:
       e = NewSmoothMasked<TDiagonalTransition>(Settings, row, true);
       break;
     case ttCircle:
       e = NewSmoothMasked<TCircleTransition>(Settings, row, true);
       break;
+    case ttPan: {
+      auto* pan = new TPanTransition(PanPicture, nullptr);
+      pan->SetDirection(Settings.Direction);
+      pan->Style = static_cast<uint8_t>(row.Style);
+      e = pan;
+      break;
+    }
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);
@@ -139,6 +157,7 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
 
   TRect q = r;
   if (TransitionType() == ttPan) {
+    if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
     e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
     switch (Direction) {
       case tedRight:
