@@ -10,6 +10,7 @@
 #include "effects/teRender.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "vcl/Forms.h"
 
@@ -742,6 +743,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TRollTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
+  RegisterTransitionEffect<TWaterfallTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

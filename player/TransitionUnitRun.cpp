@@ -11,6 +11,7 @@
 #include "effects/tePush.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
@@ -89,6 +90,10 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = diagonal;
       break;
     }
+    case ttWaterfall:
+      e = new TWaterfallTransition(nullptr);
+      e->SetDirection(Settings.Direction);
+      break;
     case ttPan: {
       auto* pan = new TPanTransition(PanPicture, nullptr);
       pan->SetDirection(Settings.Direction);
