@@ -5,6 +5,7 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
@@ -741,6 +742,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TRollTransition>();
+  RegisterTransitionEffect<TDripTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
