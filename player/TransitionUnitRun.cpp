@@ -8,6 +8,7 @@
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFuse.h"
+#include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
@@ -94,6 +95,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = diagonal;
       break;
     }
+    case ttPan: {
+      auto* pan = new TPanTransition(PanPicture, nullptr);
+      pan->SetDirection(Settings.Direction);
+      pan->Style = static_cast<uint8_t>(row.Style);
+      e = pan;
+      break;
+    }
     case ttFlickerFree:
     default:
       e = new TFlickerFreeTransition(nullptr);
@@ -145,6 +153,7 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
 
   TRect q = r;
   if (TransitionType() == ttPan) {
+    if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
     e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
     switch (Direction) {
       case tedRight:
