@@ -7,11 +7,13 @@
 #include "effects/teBlock.h"
 #include "effects/teCircle.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFuse.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
@@ -84,6 +86,11 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttDrip:
+      e = new TDripTransition(nullptr);
+      e->Reversed = Settings.Reversed;
+      e->SetDirection(Settings.Direction);
+      break;
     case ttRoll: {
       auto* roll = new TRollTransition(nullptr);
       roll->SetDirection(Settings.Direction);
@@ -98,6 +105,10 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       break;
     case ttCircle:
       e = NewSmoothMasked<TCircleTransition>(Settings, row, true);
+      break;
+    case ttWaterfall:
+      e = new TWaterfallTransition(nullptr);
+      e->SetDirection(Settings.Direction);
       break;
     case ttPan: {
       auto* pan = new TPanTransition(PanPicture, nullptr);
