@@ -5,7 +5,9 @@
 #include "effects/teBlend.h"
 #include "effects/teBmpMsk.h"
 #include "effects/teBlock.h"
+#include "effects/teCircle.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
@@ -743,8 +745,10 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TRollTransition>();
+  RegisterTransitionEffect<TDripTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
+  RegisterTransitionEffect<TCircleTransition>();
   RegisterTransitionEffect<TBmpMaskTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);

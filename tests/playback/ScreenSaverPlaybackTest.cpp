@@ -293,3 +293,18 @@ TEST_F(ScreenSaverPlayback, ManyFastSlideChangesKeepTheProcessMemoryFlat) {
   EXPECT_LT(late - early, 2 * 1024 * 1024) << "memory grew from " << early << " to " << late;
   EndWithKey(p);
 }
+
+TEST_F(ScreenSaverPlayback, AKeyDuringALongTransitionBreaksItOffAndEndsTheShow) {
+  // The green slide comes in with a six-second blend.
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 1000\nslide green.bmp\ntransition 0 6000\ntime 60000\n");
+  ASSERT_NE(Window, nullptr);
+  std::vector<Sample> s = Watch(p, 1800);
+  ASSERT_FALSE(Colours(s).empty());
+  EXPECT_EQ(Colours(s).front(), RGB(255, 0, 0)) << Describe(s);
+  DWORD pressed = GetTickCount();
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(p.WaitForExit(8000));
+  EXPECT_LT(GetTickCount() - pressed, 2500u) << "the transition ran on after the key";
+  EXPECT_EQ(p.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(RunFolder));
+}
