@@ -7,6 +7,7 @@
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
+#include "effects/teRadial.h"
 #include "effects/teRender.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
@@ -740,6 +741,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
+  RegisterTransitionEffect<TRadialTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -8,6 +8,7 @@
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
+#include "effects/teRadial.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -76,6 +77,15 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       diagonal->SetStyle(static_cast<uint16_t>(row.Style));
       diagonal->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
       e = diagonal;
+      break;
+    }
+    case ttRadial: {
+      auto* radial = new TRadialTransition(nullptr);
+      radial->Reversed = Settings.Reversed;
+      radial->SetSmoothingLevel(Settings.Smoothing);
+      radial->SetStyle(static_cast<uint16_t>(row.Style));
+      radial->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
+      e = radial;
       break;
     }
     case ttFlickerFree:
