@@ -9,6 +9,7 @@
 #include "effects/tePush.h"
 #include "effects/teRadial.h"
 #include "effects/teRender.h"
+#include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "vcl/Forms.h"
@@ -740,6 +741,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TSlideTransition>();
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
+  RegisterTransitionEffect<TRollTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TRadialTransition>();
   if (!FlickerFreeInstance) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "effects/TransEffTypes.h"
 #include "vcl/Graphics.h"
 
 inline vcl::TRect Intersection(const vcl::TRect& A, const vcl::TRect& B) {
@@ -36,6 +37,21 @@ inline int Subtract(const vcl::TRect& A, const vcl::TRect& B, vcl::TRect (&Piece
   add(vcl::Rect(A.Left, i.Top, i.Left, i.Bottom));
   add(vcl::Rect(i.Right, i.Top, A.Right, i.Bottom));
   return n;
+}
+
+// How a straight direction moves across the area: along the x axis or the
+// y axis, and whether it starts at the low edge (left or top) of it.
+struct TStraightMotion {
+  bool Horizontal;
+  bool FromLow;
+};
+inline TStraightMotion StraightMotionOf(TTEEffectDirection D) {
+  switch (D) {
+    case tedRight: return {true, true};
+    case tedLeft: return {true, false};
+    case tedUp: return {false, false};
+    default: return {false, true};  // tedDown
+  }
 }
 
 // Size / TotalSteps * Step in extended precision, the quotient first,

@@ -7,8 +7,10 @@
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
 #include "effects/teFuse.h"
+#include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRadial.h"
+#include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
@@ -70,6 +72,15 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttRoll: {
+      auto* roll = new TRollTransition(nullptr);
+      roll->SetDirection(Settings.Direction);
+      roll->Size = Settings.BandWidth;
+      roll->Use3D = Settings.ThreeD;
+      roll->Unroll = Settings.Unroll;
+      e = roll;
+      break;
+    }
     case ttDiagonal: {
       auto* diagonal = new TDiagonalTransition(nullptr);
       diagonal->Reversed = Settings.Reversed;
@@ -86,6 +97,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       radial->SetStyle(static_cast<uint16_t>(row.Style));
       radial->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
       e = radial;
+      break;
+    }
+    case ttPan: {
+      auto* pan = new TPanTransition(PanPicture, nullptr);
+      pan->SetDirection(Settings.Direction);
+      pan->Style = static_cast<uint8_t>(row.Style);
+      e = pan;
       break;
     }
     case ttFlickerFree:
@@ -139,6 +157,7 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
 
   TRect q = r;
   if (TransitionType() == ttPan) {
+    if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
     e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
     switch (Direction) {
       case tedRight:

@@ -124,11 +124,10 @@ TEST(Push, OnScreenTheAreaScrollsWhatTheScreenShowed) {
   stage.Image->Picture()->SetGraphic(pic.get());
   std::string firstWrong;
   e.OnStepped = [&](TTETransitionData& Data, int Step) {
-    HDC dc = Data.Canvas->Handle();
-    for (int y = 0; y < Area.Height() && firstWrong.empty(); y += 4)
-      for (int x = 0; x < Area.Width() && firstWrong.empty(); ++x)
-        if (static_cast<TColor>(GetPixel(dc, x, y)) != Expected(tedLeft, Step, x, y))
-          firstWrong = "step " + std::to_string(Step) + " at " + std::to_string(x) + "," + std::to_string(y);
+    if (!firstWrong.empty()) return;
+    std::string at = testpics::FirstWrongPixel(Data.Canvas->Handle(), Area.Width(), Area.Height(), 4,
+                                               [&](int x, int y) { return Expected(tedLeft, Step, x, y); });
+    if (!at.empty()) firstWrong = "step " + std::to_string(Step) + " at " + at;
   };
   e.Execute();
   EXPECT_FALSE(e.SeenObscured);

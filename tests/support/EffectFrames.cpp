@@ -16,6 +16,13 @@ std::unique_ptr<TBitmap> Crop(TBitmap* Full, const TRect& R) {
   return b;
 }
 
+std::string FirstWrongPixel(HDC Dc, int Width, int Height, int RowStep, const std::function<TColor(int X, int Y)>& Want) {
+  for (int y = 0; y < Height; y += RowStep)
+    for (int x = 0; x < Width; ++x)
+      if (static_cast<TColor>(GetPixel(Dc, x, y)) != Want(x, y)) return std::to_string(x) + "," + std::to_string(y);
+  return {};
+}
+
 AreaFrames RunToAreaFrames(TTransitionEffect& Effect, TControl* Control, const TRect& Area, TBitmap* OldFull,
                            TBitmap* NewFull, int Fps) {
   AreaFrames out;

@@ -1,6 +1,7 @@
 // Runs an effect over a stage image as composed frames and hands back the
 // transition area of every frame, for frame-by-frame checks of an effect.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@ namespace testpics {
 
 // A 32-bit copy of the rectangle R of Full.
 std::unique_ptr<vcl::TBitmap> Crop(vcl::TBitmap* Full, const vcl::TRect& R);
+
+// The first pixel of the Width x Height area at the top-left of Dc (every
+// RowStep-th row) that is not Want(x, y), as "x,y"; empty when all match.
+// Reads a window's DC too, i.e. what the screen shows there.
+std::string FirstWrongPixel(HDC Dc, int Width, int Height, int RowStep,
+                            const std::function<vcl::TColor(int X, int Y)>& Want);
 
 struct AreaFrames {
   std::vector<std::unique_ptr<vcl::TBitmap>> Areas;  // the area of each frame, in order

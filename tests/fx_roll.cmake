@@ -1,0 +1,3 @@
+qvlb_test(effect_roll_test LABEL effects SCREEN SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/effects/RollTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/EngineEnvironment.cpp)
