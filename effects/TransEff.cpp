@@ -5,6 +5,7 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
@@ -742,6 +743,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TRollTransition>();
+  RegisterTransitionEffect<TDripTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
   if (!FlickerFreeInstance) {

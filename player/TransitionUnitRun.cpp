@@ -6,6 +6,7 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFuse.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
@@ -72,6 +73,11 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttDrip:
+      e = new TDripTransition(nullptr);
+      e->Reversed = Settings.Reversed;
+      e->SetDirection(Settings.Direction);
+      break;
     case ttRoll: {
       auto* roll = new TRollTransition(nullptr);
       roll->SetDirection(Settings.Direction);
