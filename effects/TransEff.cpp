@@ -4,6 +4,7 @@
 
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFuse.h"
@@ -748,6 +749,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TRadialTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
+  RegisterTransitionEffect<TCircleTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;
