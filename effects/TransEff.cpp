@@ -5,11 +5,13 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFuse.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "vcl/Forms.h"
 
@@ -741,7 +743,9 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TWipeTransition>();
   RegisterTransitionEffect<TBlockTransition>();
   RegisterTransitionEffect<TRollTransition>();
+  RegisterTransitionEffect<TDripTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
+  RegisterTransitionEffect<TWaterfallTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -6,12 +6,14 @@
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
 #include "effects/teDiagon.h"
+#include "effects/teDrip.h"
 #include "effects/teFloat.h"
 #include "effects/teFuse.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
+#include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
@@ -72,6 +74,11 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = block;
       break;
     }
+    case ttDrip:
+      e = new TDripTransition(nullptr);
+      e->Reversed = Settings.Reversed;
+      e->SetDirection(Settings.Direction);
+      break;
     case ttRoll: {
       auto* roll = new TRollTransition(nullptr);
       roll->SetDirection(Settings.Direction);
@@ -90,6 +97,10 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = diagonal;
       break;
     }
+    case ttWaterfall:
+      e = new TWaterfallTransition(nullptr);
+      e->SetDirection(Settings.Direction);
+      break;
     case ttPan: {
       auto* pan = new TPanTransition(PanPicture, nullptr);
       pan->SetDirection(Settings.Direction);

@@ -12,6 +12,8 @@
 #include "effects/teRoll.h"
 #include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
+#include "tests/effects/FactoryMade.h"
+#include "tests/effects/ScreenSteps.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/DeviceFormatOverride.h"
@@ -322,24 +324,13 @@ TEST(Roll, OnScreenOnlyTheChangedBandIsPainted) {
     e.SetDirection(tedLeft);
     e.Unroll = unroll;
     e.Size = 5;
-    ASSERT_TRUE(e.Prepare(stage.Image, Area));
     auto pic = testpics::Coded(40, 30, NewTag);
-    stage.Image->Picture()->SetGraphic(pic.get());
-    std::string firstWrong;
-    int previous = 0;
-    e.BeforeStep = [&](int Step) {
-      if (previous > 0 && firstWrong.empty()) {
-        HDC dc = e.RenderWindow()->Canvas()->Handle();
-        for (int y = 1; y < Area.Height() && firstWrong.empty(); y += 5)
-          for (int x = 0; x < Area.Width() && firstWrong.empty(); ++x)
-            if (static_cast<TColor>(GetPixel(dc, x, y)) != Expected(tedLeft, unroll, 5, previous, x, y, {}))
-              firstWrong = "step " + std::to_string(previous) + " at " + std::to_string(x) + "," + std::to_string(y);
-      }
-      previous = Step;
-    };
-    e.Execute();
+    EXPECT_EQ(testpics::CheckScreenSteps(e, stage, Area, pic.get(), 1, 5,
+                                         [&](int Step, int x, int y) {
+                                           return Expected(tedLeft, unroll, 5, Step, x, y, {});
+                                         }),
+              "");
     EXPECT_EQ(static_cast<int>(e.Steps.size()), Area.Width());
-    EXPECT_EQ(firstWrong, "");
   }
 }
 
@@ -375,10 +366,7 @@ TEST(Roll, DefaultsCopiesAndIsMadeForRollRows) {
   EXPECT_FALSE(copy.Unroll);
   EXPECT_EQ(copy.Direction(), tedLeft);
 
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TRollTransition");
-  ASSERT_NE(c, nullptr);
-  std::unique_ptr<TTransitionEffect> made(c->Create(nullptr));
-  EXPECT_NE(dynamic_cast<TRollTransition*>(made.get()), nullptr);
+  EXPECT_TRUE(testpics::RegistryMakes<TRollTransition>("TRollTransition"));
 
   InitTransitionUnit();
   struct Case {
@@ -394,8 +382,7 @@ TEST(Roll, DefaultsCopiesAndIsMadeForRollRows) {
     t.ThreeD = k.ThreeD;
     t.Unroll = k.Unroll;
     t.Reversed = true;  // not handed to the roll
-    std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, nullptr));
-    auto* roll = dynamic_cast<TRollTransition*>(f.get());
+    auto roll = testpics::FactoryMakes<TRollTransition>(t);
     ASSERT_NE(roll, nullptr);
     EXPECT_EQ(roll->Direction(), k.Made);
     EXPECT_EQ(roll->Size, k.BandWidth);

@@ -15,6 +15,7 @@
 #include "effects/teTimed.h"
 #include "player/SlidePrep.h"
 #include "player/SlideShow.h"
+#include "tests/support/AviWriter.h"
 #include "tests/support/GdiHeadroom.h"
 #include "tests/support/PasswordSetting.h"
 #include "vcl/Forms.h"
@@ -85,7 +86,7 @@ class Playback {
     probe.OnTimer = [&](TObject*) {
       DWORD at = GetTickCount() - start;
       if (Form->HandleAllocated() && IsWindowVisible(Form->WindowHandle()))
-        Samples.push_back({at, ScreenPixel(Screen->Width() / 4, Screen->Height() / 4)});
+        Samples.push_back({at, ScreenPixel(Probe.X, Probe.Y)});
       for (auto& s : Script)
         if (!s.Done && at >= s.Ms) {
           s.Done = true;
@@ -125,6 +126,7 @@ class Playback {
   }
 
   TSlidePrepForm* Form;
+  TPoint Probe{Screen->Width() / 4, Screen->Height() / 4};
   std::vector<Sample> Samples;
   DWORD Ended = 0;
 
@@ -411,4 +413,57 @@ TEST_F(PlaybackWindow, ManySlideChangesLeaveGdiObjectsAndMemoryFlat) {
   ASSERT_TRUE(measured) << "only " << p.Form->SlideChanges() << " slide changes";
   EXPECT_LE(gdiBefore - gdiAfter, 2) << "GDI objects leaked over 200 slide changes";
   EXPECT_LT(memAfter - memBefore, 2 * 1024 * 1024) << "memory grew over 200 slide changes";
+}
+
+namespace {
+
+// A one-second clip whose first frame (the slide's still picture) is blue
+// and whose other frames are yellow.
+std::string BlueThenYellowClip() {
+  std::string name = GetCurrentDir() + "\\playback-clip.avi";
+  WriteTestAvi(
+      name, 64, 48, 10, [](int frame, int, int) { return frame == 0 ? clBlue : clYellow; }, false, 32);
+  return name;
+}
+
+}  // namespace
+
+TEST_F(PlaybackWindow, AVideoSlidePlaysInItsPictureRectangleAndTheShowGoesOnAfterIt) {
+  std::string clip = BlueThenYellowClip();
+  ColourShow c;
+  TSlide* video = c.Add(clBlack, 400);
+  video->FFileName = clip;
+  video->FPicWidth = static_cast<int16_t>(Screen->Width() / 2);
+  video->FPicHeight = static_cast<int16_t>(Screen->Height() / 2);
+  c.Add(clRed, 60000);
+  Playback centre(&c.Show);
+  centre.Probe = Point(Screen->Width() / 2, Screen->Height() / 2);
+  centre.PostKey(4500);
+  EXPECT_TRUE(centre.Run(8000));
+  std::vector<COLORREF> seen = centre.Colours();
+  EXPECT_EQ(seen, (std::vector<COLORREF>{clBlue, clYellow, clRed})) << centre.Describe();
+  std::vector<Sample> ch = centre.Changes();
+  for (size_t i = 1; i < ch.size(); ++i)
+    if (ch[i].Colour == COLORREF(clRed)) {
+      // The clip's second, then the slide's own 400 ms after its end.
+      EXPECT_NEAR(static_cast<int>(ch[i].At - ch[1].At), 1500, 500) << centre.Describe();
+    }
+  DeleteFileA(clip.c_str());
+}
+
+TEST_F(PlaybackWindow, AVideoThatCannotBePlayedCountsAsEndedAtOnce) {
+  std::string broken = GetCurrentDir() + "\\playback-broken.avi";
+  FILE* f = fopen(broken.c_str(), "wb");
+  fputs("RIFF not a video at all", f);
+  fclose(f);
+  ColourShow c;
+  c.Add(clBlue, 400)->FFileName = broken;
+  c.Add(clRed, 60000);
+  Playback p(&c.Show);
+  p.PostKey(2500);
+  EXPECT_TRUE(p.Run(6000));
+  std::vector<COLORREF> seen = p.Colours();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), COLORREF(clRed)) << "the show stopped at the broken video\n" << p.Describe();
+  DeleteFileA(broken.c_str());
 }

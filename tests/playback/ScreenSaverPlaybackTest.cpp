@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "player/AppendedData.h"
 #include "player/QVLB_Common.h"
+#include "tests/support/AviWriter.h"
+#include "tests/support/FolderListing.h"
 #include "tests/support/PasswordSetting.h"
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
@@ -119,7 +126,14 @@ class ScreenSaverPlayback : public ::testing::Test {
 TEST_F(ScreenSaverPlayback, ColourSlidesShowInOrderAtTheirTimesAndLoopUntilAKey) {
   ScrProcess& p = PlayColours("slide red.bmp\ntime 1500\nslide green.bmp\ntime 1500\nslide blue.bmp\ntime 1500\n");
   ASSERT_NE(Window, nullptr);
-  std::vector<Sample> s = Watch(p, 6000);
+  std::set<std::string> midSlide;
+  std::vector<Sample> s = Watch(p, 6000, [&](DWORD at) {
+    if (at >= 2200 && midSlide.empty()) midSlide = FolderEntries(RunFolder, true);
+  });
+  // Pictures are deleted once rendered and extracted again when the show
+  // comes back to them.
+  EXPECT_TRUE(midSlide.count("qvlbfss.bld"));
+  for (const char* picture : {"red.bmp", "green.bmp", "blue.bmp"}) EXPECT_FALSE(midSlide.count(picture)) << picture;
   std::vector<Sample> ch = Changes(s);
   if (!ch.empty() && ch.front().Colour == 0) ch.erase(ch.begin());
   std::vector<COLORREF> want{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)};
@@ -145,7 +159,8 @@ TEST_F(ScreenSaverPlayback, TheFirstMouseEventOnlySetsTheReferenceAndALaterMoveE
 
 TEST_F(ScreenSaverPlayback, ASlideWhoseScheduleForbidsItNowIsSkipped) {
   // The green slide could show only until 2000-01-01.
-  ScrProcess& p = PlayColours("slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
+  ScrProcess& p = PlayColours(
+      "slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
   ASSERT_NE(Window, nullptr);
   std::vector<Sample> s = Watch(p, 4200);
   std::vector<COLORREF> seen = Colours(s);
@@ -228,4 +243,68 @@ TEST_F(ScreenSaverPlayback, ThePreviewLivesInItsParentAndEndsWithIt) {
   EXPECT_TRUE(p.WaitForExit(5000)) << "the preview outlived its parent";
   EXPECT_EQ(p.ExitCode(), 0u);
   EXPECT_FALSE(DirectoryExists(PreviewFolder));
+}
+
+TEST_F(ScreenSaverPlayback, AVideoSlidePlaysInItsRectangleAndTheShowGoesOnAfterIt) {
+  ColourPictures();
+  // The first frame, the slide's still picture, is blue; the rest yellow.
+  ASSERT_TRUE(WriteTestAvi(
+      Dir + "clip.avi", 64, 48, 10, [](int frame, int, int) { return frame == 0 ? clBlue : clYellow; }, false, 32));
+  Make("slide clip.avi\ntime 400\nslide red.bmp\ntime 60000\n");
+  ScrProcess p(Exe, "/s");
+  ASSERT_NE(p.WaitForWindow(), nullptr);
+  std::set<std::string> during;
+  std::vector<Sample> s = Watch(p, 4000, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
+                                [&](DWORD at) {
+                                  if (at >= 3500 && during.empty()) during = FolderEntries(RunFolder, true);
+                                });
+  EXPECT_EQ(Colours(s), (std::vector<COLORREF>{RGB(0, 0, 255), RGB(255, 255, 0), RGB(255, 0, 0)})) << Describe(s);
+  // The video stays in the folder after its still frame was rendered.
+  EXPECT_TRUE(during.count("clip.avi"));
+  EXPECT_FALSE(during.count("red.bmp"));
+  EndWithKey(p);
+}
+
+TEST_F(ScreenSaverPlayback, ManyFastSlideChangesKeepTheProcessMemoryFlat) {
+  std::string desc;
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "s" + IntToStr(i) + ".bmp";
+    Picture(name, RGB(12 * i, 255 - 12 * i, (i % 2) * 200));
+    desc += "slide " + name + "\ntime 1\n";
+  }
+  Make(desc);
+  ScrProcess p(Exe, "/s");
+  ASSERT_NE(p.WaitForWindow(), nullptr);
+  auto memory = [&] {
+    PROCESS_MEMORY_COUNTERS m{};
+    m.cb = sizeof m;
+    GetProcessMemoryInfo(p.Process(), &m, sizeof m);
+    return static_cast<int64_t>(m.PagefileUsage);
+  };
+  // A full-screen bitmap comes and goes with every change, so each figure is
+  // the least seen over two seconds: what stays, not what is passing.
+  int64_t early = INT64_MAX, late = INT64_MAX;
+  std::vector<Sample> s = Watch(p, 14000, [&](DWORD at) {
+    if (at >= 2000 && at < 4000) early = std::min(early, memory());
+    if (at >= 12000) late = std::min(late, memory());
+  });
+  ASSERT_TRUE(early != INT64_MAX && late != INT64_MAX);
+  EXPECT_GE(Changes(s).size(), 50u) << "the show did not keep changing slides";
+  EXPECT_LT(late - early, 2 * 1024 * 1024) << "memory grew from " << early << " to " << late;
+  EndWithKey(p);
+}
+
+TEST_F(ScreenSaverPlayback, AKeyDuringALongTransitionBreaksItOffAndEndsTheShow) {
+  // The green slide comes in with a six-second blend.
+  ScrProcess& p = PlayColours("slide red.bmp\ntime 1000\nslide green.bmp\ntransition 0 6000\ntime 60000\n");
+  ASSERT_NE(Window, nullptr);
+  std::vector<Sample> s = Watch(p, 1800);
+  ASSERT_FALSE(Colours(s).empty());
+  EXPECT_EQ(Colours(s).front(), RGB(255, 0, 0)) << Describe(s);
+  DWORD pressed = GetTickCount();
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(p.WaitForExit(8000));
+  EXPECT_LT(GetTickCount() - pressed, 2500u) << "the transition ran on after the key";
+  EXPECT_EQ(p.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(RunFolder));
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
-                  const std::function<vcl::TColor(int, int, int)>& Pixel, bool Audio) {
+                  const std::function<vcl::TColor(int, int, int)>& Pixel, bool Audio, int BitCount) {
+  if (BitCount != 24 && BitCount != 32) return false;
+  const int pixelBytes = BitCount / 8;
   DeleteFileA(Name.c_str());
   AVIFileInit();
   PAVIFILE f = nullptr;
@@ -15,7 +17,7 @@ bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
     return false;
   }
   bool ok = true;
-  const LONG rowBytes = (Width * 3 + 3) & ~3;
+  const LONG rowBytes = (Width * pixelBytes + 3) & ~3;
   const LONG imageBytes = rowBytes * Height;
   // Every stream exists before any data is written: the writer takes no new
   // stream after that.
@@ -33,7 +35,7 @@ bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
     bih.biWidth = Width;
     bih.biHeight = Height;
     bih.biPlanes = 1;
-    bih.biBitCount = 24;
+    bih.biBitCount = static_cast<WORD>(BitCount);
     bih.biSizeImage = static_cast<DWORD>(imageBytes);
     ok &= vs && AVIStreamSetFormat(vs, 0, &bih, sizeof bih) == 0;
   }
@@ -52,7 +54,7 @@ bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
     for (int y = 0; y < Height; ++y)
       for (int x = 0; x < Width; ++x) {
         vcl::TColor c = Pixel(frame, x, y);
-        uint8_t* p = bits.data() + (Height - 1 - y) * rowBytes + x * 3;  // bottom-up rows
+        uint8_t* p = bits.data() + (Height - 1 - y) * rowBytes + x * pixelBytes;  // bottom-up rows
         p[0] = static_cast<uint8_t>(c >> 16), p[1] = static_cast<uint8_t>(c >> 8), p[2] = static_cast<uint8_t>(c);
       }
     ok &= AVIStreamWrite(vs, frame, 1, bits.data(), imageBytes, AVIIF_KEYFRAME, nullptr, nullptr) == 0;

@@ -5,9 +5,10 @@
 
 #include "vcl/Graphics.h"
 
-// An uncompressed 24-bit video of Frames key frames, Width x Height, each
-// pixel's colour (red in the low byte) given by Pixel(frame, x, y); Frames 0
-// writes no video stream. Audio adds an 8-bit mono sound. Answers false when
-// the writer refuses any step.
+// An uncompressed video of Frames key frames at 10 a second, Width x
+// Height, each pixel's colour (red in the low byte) given by
+// Pixel(frame, x, y); Frames 0 writes no video stream. Audio adds an 8-bit
+// mono sound. BitCount is 24 or 32 (the platform's player shows only 32-bit
+// raw frames right). Answers false when the writer refuses any step.
 bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
-                  const std::function<vcl::TColor(int, int, int)>& Pixel, bool Audio);
+                  const std::function<vcl::TColor(int, int, int)>& Pixel, bool Audio, int BitCount = 24);
