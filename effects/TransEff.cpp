@@ -4,6 +4,7 @@
 
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFuse.h"
@@ -746,6 +747,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TDripTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
+  RegisterTransitionEffect<TCircleTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -5,6 +5,7 @@
 #include "effects/TransEff.h"
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
+#include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFloat.h"
@@ -22,6 +23,18 @@
 using namespace vcl;
 
 TTransition::TEffectFactory TTransition::EffectFactory = &TTransition::CreateEffect;
+
+// The masked kinds that take the smoothing level, the row's style and
+// sub-style, and (all but interlaced) Reversed.
+template <class E>
+static E* NewSmoothMasked(const TTransition& Settings, const TTransitionTableRow& Row, bool TakesReversed) {
+  auto* e = new E(nullptr);
+  if (TakesReversed) e->Reversed = Settings.Reversed;
+  e->SetSmoothingLevel(Settings.Smoothing);
+  e->SetStyle(static_cast<uint16_t>(Row.Style));
+  e->SetSubStyle(static_cast<uint16_t>(Row.SubStyle));
+  return e;
+}
 
 TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitmap* PanPicture) {
   const TTransitionTableRow& row = TransitionRow(Settings.TransitionNumber);
@@ -88,15 +101,12 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       e = roll;
       break;
     }
-    case ttDiagonal: {
-      auto* diagonal = new TDiagonalTransition(nullptr);
-      diagonal->Reversed = Settings.Reversed;
-      diagonal->SetSmoothingLevel(Settings.Smoothing);
-      diagonal->SetStyle(static_cast<uint16_t>(row.Style));
-      diagonal->SetSubStyle(static_cast<uint16_t>(row.SubStyle));
-      e = diagonal;
+    case ttDiagonal:
+      e = NewSmoothMasked<TDiagonalTransition>(Settings, row, true);
       break;
-    }
+    case ttCircle:
+      e = NewSmoothMasked<TCircleTransition>(Settings, row, true);
+      break;
     case ttWaterfall:
       e = new TWaterfallTransition(nullptr);
       e->SetDirection(Settings.Direction);
