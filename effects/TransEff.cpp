@@ -8,6 +8,7 @@
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFuse.h"
+#include "effects/teIntrlc.h"
 #include "effects/tePush.h"
 #include "effects/teRender.h"
 #include "effects/teRoll.h"
@@ -748,6 +749,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TDiagonalTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
   RegisterTransitionEffect<TCircleTransition>();
+  RegisterTransitionEffect<TInterlacedTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);
     FlickerFreeInstance->FlickerFreeWhenDisabled = true;

@@ -9,6 +9,7 @@
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFuse.h"
+#include "effects/teIntrlc.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRoll.h"
@@ -105,6 +106,9 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       break;
     case ttCircle:
       e = NewSmoothMasked<TCircleTransition>(Settings, row, true);
+      break;
+    case ttInterlaced:
+      e = NewSmoothMasked<TInterlacedTransition>(Settings, row, false);
       break;
     case ttWaterfall:
       e = new TWaterfallTransition(nullptr);
