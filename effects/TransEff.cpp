@@ -10,6 +10,7 @@
 #include "effects/teFuse.h"
 #include "effects/teIntrlc.h"
 #include "effects/tePush.h"
+#include "effects/teRadial.h"
 #include "effects/teRender.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
@@ -747,6 +748,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TRollTransition>();
   RegisterTransitionEffect<TDripTransition>();
   RegisterTransitionEffect<TDiagonalTransition>();
+  RegisterTransitionEffect<TRadialTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
   RegisterTransitionEffect<TCircleTransition>();
   RegisterTransitionEffect<TInterlacedTransition>();

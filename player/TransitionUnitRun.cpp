@@ -8,10 +8,12 @@
 #include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
+#include "effects/teFloat.h"
 #include "effects/teFuse.h"
 #include "effects/teIntrlc.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
+#include "effects/teRadial.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWFall.h"
@@ -110,6 +112,9 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
     case ttInterlaced:
       e = NewSmoothMasked<TInterlacedTransition>(Settings, row, false);
       break;
+    case ttRadial:
+      e = NewSmoothMasked<TRadialTransition>(Settings, row, true);
+      break;
     case ttWaterfall:
       e = new TWaterfallTransition(nullptr);
       e->SetDirection(Settings.Direction);
@@ -119,6 +124,14 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       pan->SetDirection(Settings.Direction);
       pan->Style = static_cast<uint8_t>(row.Style);
       e = pan;
+      break;
+    }
+    case ttFloat: {
+      auto* flt = new TFloatTransition;
+      flt->SetDirection(Settings.Direction);
+      flt->FloatRegion = Settings.Region;
+      flt->Style = static_cast<uint8_t>(row.Style);
+      e = flt;
       break;
     }
     case ttFlickerFree:
@@ -157,14 +170,14 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
   if (CheckInterval > 0) e->AbortCheckInterval = CheckInterval;
   if (!e->SupportsTwoPasses() || IsEffectClass(e.get(), "TFlickerFreeTransition")) e->PassSetting = teOnePass;
 
-  const bool isFloat = IsEffectClass(e.get(), "TFloatTransition");
+  auto* flt = dynamic_cast<TFloatTransition*>(e.get());
   TRect r = Image->ClientRect();
-  if (Slide && Slide->FRunTransitionRect.Right != 0 && !isFloat) r = Slide->FRunTransitionRect;
+  if (Slide && Slide->FRunTransitionRect.Right != 0 && !flt) r = Slide->FRunTransitionRect;
 
   // A float of style 1 passes through and ends on the picture it started
   // from, which goes back on the image afterwards.
   std::unique_ptr<TBitmap> saved;
-  if (TransitionType() == ttFloat && isFloat && TransitionRow(TransitionNumber).Style == 1) {
+  if (TransitionType() == ttFloat && flt && flt->Style == 1) {
     saved = std::make_unique<TBitmap>();
     if (OldPicture) saved->Assign(OldPicture);
     else saved->Assign(Image->Picture()->Bitmap());
