@@ -9,6 +9,7 @@
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
 #include "effects/teFuse.h"
+#include "effects/teIntrlc.h"
 #include "effects/tePush.h"
 #include "effects/teRadial.h"
 #include "effects/teRender.h"
@@ -751,6 +752,7 @@ void InitTransitionEngine() {
   RegisterTransitionEffect<TRadialTransition>();
   RegisterTransitionEffect<TWaterfallTransition>();
   RegisterTransitionEffect<TCircleTransition>();
+  RegisterTransitionEffect<TInterlacedTransition>();
   RegisterTransitionEffect<TBmpMaskTransition>();
   if (!FlickerFreeInstance) {
     FlickerFreeInstance = new TFlickerFreeTransition(nullptr);

@@ -10,6 +10,7 @@
 #include "effects/teDrip.h"
 #include "effects/teFloat.h"
 #include "effects/teFuse.h"
+#include "effects/teIntrlc.h"
 #include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRadial.h"
@@ -107,6 +108,9 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
       break;
     case ttCircle:
       e = NewSmoothMasked<TCircleTransition>(Settings, row, true);
+      break;
+    case ttInterlaced:
+      e = NewSmoothMasked<TInterlacedTransition>(Settings, row, false);
       break;
     case ttRadial:
       e = NewSmoothMasked<TRadialTransition>(Settings, row, true);

@@ -7,6 +7,7 @@
 
 #include "effects/teCircle.h"
 #include "player/TransitionUnit.h"
+#include "tests/support/MaskShapes.h"
 #include "tests/support/MaskedRun.h"
 
 using namespace vcl;
@@ -33,19 +34,10 @@ constexpr Shape Shapes[] = {
 };
 
 // The pixels of the area that the canvas ellipse of radius R about (X0, Y0)
-// covers, drawn as on a hard mask: black pen and brush on a white 1-bit
-// bitmap of the mask's width.
+// covers on a hard mask of the effect's width.
 std::vector<bool> EllipsePixels(int BitmapWidth, int X0, int Y0, int R) {
-  TBitmap scratch;
-  SetupBitmap(&scratch, nullptr, BitmapWidth, AreaH, pf1bit);
-  PatBlt(scratch.Canvas()->Handle(), 0, 0, BitmapWidth, AreaH, WHITENESS);
-  scratch.Canvas()->Pen.Color = clBlack;
-  scratch.Canvas()->Brush.Color = clBlack;
-  scratch.Canvas()->Ellipse(X0 - R, Y0 - R, X0 + R, Y0 + R);
-  std::vector<bool> in(AreaW * AreaH);
-  for (int y = 0; y < AreaH; ++y)
-    for (int x = 0; x < AreaW; ++x) in[y * AreaW + x] = maskedtest::MaskBlack(&scratch, x, y);
-  return in;
+  return maskedtest::DrawnPixels(BitmapWidth, AreaW, AreaH,
+                                 [&](TCanvas* c) { c->Ellipse(X0 - R, Y0 - R, X0 + R, Y0 + R); });
 }
 
 // What a step of the shape adds to the revealed pixels: the inside of its
@@ -109,13 +101,9 @@ TEST(Circle, StepCountsAndRectangles) {
   };
   for (const Step& s : steps) {
     Circle e;
-    MaskedPass pass(*Member(e, s.Style, s.Sub), 640, 480, pf32bit);
-    int total = 0;
-    e.CallInitialize(*pass.Data, total);
-    e.CallRenderStep(*pass.Data, s.C, s.D, total, s.C - s.D);
-    EXPECT_EQ(e.UpdateRect, s.Update) << s.Style << "." << s.Sub << " step " << s.C;
-    EXPECT_EQ(e.UnUpdateRect, s.UnUpdate) << s.Style << "." << s.Sub << " step " << s.C;
-    e.CallFinalize(*pass.Data);
+    auto [update, unupdate] = maskedtest::ReportedRects(*Member(e, s.Style, s.Sub), 640, 480, s.C, s.D);
+    EXPECT_EQ(update, s.Update) << s.Style << "." << s.Sub << " step " << s.C;
+    EXPECT_EQ(unupdate, s.UnUpdate) << s.Style << "." << s.Sub << " step " << s.C;
   }
 }
 
@@ -190,8 +178,7 @@ TEST(Circle, SmoothRingsFadeIn) {
     // paints its circle at the step's level and the next circle back at 255,
     // so its ring is the one that the next hard step reveals; outside the
     // first circle nothing fades.
-    const int never = 1 << 20;
-    std::vector<int> revealedAt(AreaW * AreaH, never);
+    std::vector<int> revealedAt(AreaW * AreaH, maskedtest::NeverPainted);
     std::vector<bool> revealed(AreaW * AreaH);
     for (int k = 1; k <= (s.Closes ? s.T - 1 : s.T); ++k) {
       RevealStep(s, bw, s.Closes ? k + 1 : k, revealed);
@@ -201,23 +188,13 @@ TEST(Circle, SmoothRingsFadeIn) {
     if (s.Closes) {
       std::vector<bool> first = EllipsePixels(bw, s.X0, s.Y0, s.T - 1);
       for (size_t i = 0; i < first.size(); ++i)
-        if (!first[i]) revealedAt[i] = never;
+        if (!first[i]) revealedAt[i] = maskedtest::NeverPainted;
     }
     int frames = 0;
     std::string wrong;
     e.AfterStep = [&](TTETransitionData&, int C, int, int) {
       ++frames;
-      GdiFlush();
-      for (int y = 0; y < AreaH; ++y)
-        for (int x = 0; x < AreaW; ++x) {
-          int age = C - revealedAt[y * AreaW + x];
-          if (age > 15) continue;  // long new, outside the area the frame touches
-          int want = age < 0 ? 255 : age == 15 ? 0 : 239 - 16 * age;
-          int got = e.GreyMask->ScanLine(y)[x];
-          if (got != want && wrong.empty())
-            wrong = "frame " + std::to_string(C) + " at " + std::to_string(x) + "," + std::to_string(y) + ": " +
-                    std::to_string(got) + ", want " + std::to_string(want);
-        }
+      if (wrong.empty()) wrong = maskedtest::FirstWrongGrey(e.GreyMask, AreaW, AreaH, C, revealedAt);
     };
     e.Run(*pass.Data);
     EXPECT_EQ(wrong, "") << "member " << s.Style << "." << s.Sub;
