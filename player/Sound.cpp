@@ -30,21 +30,8 @@ constexpr uint32_t WatchPollMs = 50;
 
 bool OnGuiThread() { return GetCurrentThreadId() == MainThreadID; }
 
-template <class F>
-bool Bind(F& Fn, const char* Name) {
-  Fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GLibrary, Name)));
-  return Fn != nullptr;
-}
 
-bool BindAll() {
-  const char* const* n = FSoundExportNames;
-  return Bind(FSound.SetBufferSize, n[0]) && Bind(FSound.SetOutput, n[1]) && Bind(FSound.Init, n[2]) &&
-         Bind(FSound.Close, n[3]) && Bind(FSound.Stream_SetBufferSize, n[4]) && Bind(FSound.Stream_Open, n[5]) &&
-         Bind(FSound.Stream_GetLengthMs, n[6]) && Bind(FSound.Stream_PlayEx, n[7]) &&
-         Bind(FSound.Stream_SetTime, n[8]) && Bind(FSound.Stream_GetTime, n[9]) && Bind(FSound.Stream_Stop, n[10]) &&
-         Bind(FSound.Stream_Close, n[11]) && Bind(FSound.SetPaused, n[12]) && Bind(FSound.GetVolume, n[13]) &&
-         Bind(FSound.SetVolume, n[14]) && Bind(FSound.SetLoopMode, n[15]);
-}
+bool BindAll() { return BindSoundFunctions(GLibrary, FSound); }
 
 }  // namespace
 

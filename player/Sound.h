@@ -16,25 +16,6 @@
 #include "soundlib/FSoundApi.h"
 #include "vcl/Classes.h"
 
-// The library's functions as the player binds them.
-struct TSoundFunctions {
-  decltype(&FSOUND_SetBufferSize) SetBufferSize = nullptr;
-  decltype(&FSOUND_SetOutput) SetOutput = nullptr;
-  decltype(&FSOUND_Init) Init = nullptr;
-  decltype(&FSOUND_Close) Close = nullptr;
-  decltype(&FSOUND_Stream_SetBufferSize) Stream_SetBufferSize = nullptr;
-  decltype(&FSOUND_Stream_Open) Stream_Open = nullptr;
-  decltype(&FSOUND_Stream_GetLengthMs) Stream_GetLengthMs = nullptr;
-  decltype(&FSOUND_Stream_PlayEx) Stream_PlayEx = nullptr;
-  decltype(&FSOUND_Stream_SetTime) Stream_SetTime = nullptr;
-  decltype(&FSOUND_Stream_GetTime) Stream_GetTime = nullptr;
-  decltype(&FSOUND_Stream_Stop) Stream_Stop = nullptr;
-  decltype(&FSOUND_Stream_Close) Stream_Close = nullptr;
-  decltype(&FSOUND_SetPaused) SetPaused = nullptr;
-  decltype(&FSOUND_GetVolume) GetVolume = nullptr;
-  decltype(&FSOUND_SetVolume) SetVolume = nullptr;
-  decltype(&FSOUND_SetLoopMode) SetLoopMode = nullptr;
-};
 
 // The bound functions; all nullptr while no library is loaded.
 extern TSoundFunctions FSound;

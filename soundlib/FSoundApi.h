@@ -2,7 +2,10 @@
 // The functions of our fmod.dll as a program binds them: __stdcall, looked up
 // at run time by their decorated names (FSoundExportNames). Include this for
 // the function types: decltype(&FSOUND_Init) is the pointer to bind.
+#include <windows.h>
+
 #include <cstdint>
+#include <type_traits>
 
 extern "C" {
 
@@ -42,3 +45,37 @@ inline constexpr const char* FSoundExportNames[] = {
     "_FSOUND_SetPaused@8",      "_FSOUND_GetVolume@4",       "_FSOUND_SetVolume@8",
     "_FSOUND_SetLoopMode@8",
 };
+
+// The library's functions bound from a loaded module.
+struct TSoundFunctions {
+  decltype(&FSOUND_SetBufferSize) SetBufferSize = nullptr;
+  decltype(&FSOUND_SetOutput) SetOutput = nullptr;
+  decltype(&FSOUND_Init) Init = nullptr;
+  decltype(&FSOUND_Close) Close = nullptr;
+  decltype(&FSOUND_Stream_SetBufferSize) Stream_SetBufferSize = nullptr;
+  decltype(&FSOUND_Stream_Open) Stream_Open = nullptr;
+  decltype(&FSOUND_Stream_GetLengthMs) Stream_GetLengthMs = nullptr;
+  decltype(&FSOUND_Stream_PlayEx) Stream_PlayEx = nullptr;
+  decltype(&FSOUND_Stream_SetTime) Stream_SetTime = nullptr;
+  decltype(&FSOUND_Stream_GetTime) Stream_GetTime = nullptr;
+  decltype(&FSOUND_Stream_Stop) Stream_Stop = nullptr;
+  decltype(&FSOUND_Stream_Close) Stream_Close = nullptr;
+  decltype(&FSOUND_SetPaused) SetPaused = nullptr;
+  decltype(&FSOUND_GetVolume) GetVolume = nullptr;
+  decltype(&FSOUND_SetVolume) SetVolume = nullptr;
+  decltype(&FSOUND_SetLoopMode) SetLoopMode = nullptr;
+};
+
+// Looks up all sixteen names in Module; answers false when any is missing.
+inline bool BindSoundFunctions(HMODULE Module, TSoundFunctions& F) {
+  const char* const* n = FSoundExportNames;
+  auto bind = [Module](auto& Fn, const char* Name) {
+    Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(reinterpret_cast<void*>(GetProcAddress(Module, Name)));
+    return Fn != nullptr;
+  };
+  return bind(F.SetBufferSize, n[0]) && bind(F.SetOutput, n[1]) && bind(F.Init, n[2]) && bind(F.Close, n[3]) &&
+         bind(F.Stream_SetBufferSize, n[4]) && bind(F.Stream_Open, n[5]) && bind(F.Stream_GetLengthMs, n[6]) &&
+         bind(F.Stream_PlayEx, n[7]) && bind(F.Stream_SetTime, n[8]) && bind(F.Stream_GetTime, n[9]) &&
+         bind(F.Stream_Stop, n[10]) && bind(F.Stream_Close, n[11]) && bind(F.SetPaused, n[12]) &&
+         bind(F.GetVolume, n[13]) && bind(F.SetVolume, n[14]) && bind(F.SetLoopMode, n[15]);
+}

@@ -32,51 +32,15 @@ double NowMs() {
   return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
 }
 
-struct TFSound {
+// Bound exactly as the player binds it.
+struct TFSound : TSoundFunctions {
   HMODULE Lib = nullptr;
-  decltype(&FSOUND_SetBufferSize) SetBufferSize = nullptr;
-  decltype(&FSOUND_SetOutput) SetOutput = nullptr;
-  decltype(&FSOUND_Init) Init = nullptr;
-  decltype(&FSOUND_Close) Close = nullptr;
-  decltype(&FSOUND_Stream_SetBufferSize) Stream_SetBufferSize = nullptr;
-  decltype(&FSOUND_Stream_Open) Stream_Open = nullptr;
-  decltype(&FSOUND_Stream_GetLengthMs) Stream_GetLengthMs = nullptr;
-  decltype(&FSOUND_Stream_PlayEx) Stream_PlayEx = nullptr;
-  decltype(&FSOUND_Stream_SetTime) Stream_SetTime = nullptr;
-  decltype(&FSOUND_Stream_GetTime) Stream_GetTime = nullptr;
-  decltype(&FSOUND_Stream_Stop) Stream_Stop = nullptr;
-  decltype(&FSOUND_Stream_Close) Stream_Close = nullptr;
-  decltype(&FSOUND_SetPaused) SetPaused = nullptr;
-  decltype(&FSOUND_GetVolume) GetVolume = nullptr;
-  decltype(&FSOUND_SetVolume) SetVolume = nullptr;
-  decltype(&FSOUND_SetLoopMode) SetLoopMode = nullptr;
-
-  template <class F>
-  void Bind(F& Fn, const char* Name) {
-    Fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Lib, Name)));
-    ASSERT_NE(Fn, nullptr) << Name;
-  }
 
   void Load() {
     const std::string path = testsupport::BinaryDir() + "\\bin\\fmod.dll";
     Lib = LoadLibraryA(path.c_str());
     ASSERT_NE(Lib, nullptr) << path;
-    Bind(SetBufferSize, "_FSOUND_SetBufferSize@4");
-    Bind(SetOutput, "_FSOUND_SetOutput@4");
-    Bind(Init, "_FSOUND_Init@12");
-    Bind(Close, "_FSOUND_Close@0");
-    Bind(Stream_SetBufferSize, "_FSOUND_Stream_SetBufferSize@4");
-    Bind(Stream_Open, "_FSOUND_Stream_Open@16");
-    Bind(Stream_GetLengthMs, "_FSOUND_Stream_GetLengthMs@4");
-    Bind(Stream_PlayEx, "_FSOUND_Stream_PlayEx@16");
-    Bind(Stream_SetTime, "_FSOUND_Stream_SetTime@8");
-    Bind(Stream_GetTime, "_FSOUND_Stream_GetTime@4");
-    Bind(Stream_Stop, "_FSOUND_Stream_Stop@4");
-    Bind(Stream_Close, "_FSOUND_Stream_Close@4");
-    Bind(SetPaused, "_FSOUND_SetPaused@8");
-    Bind(GetVolume, "_FSOUND_GetVolume@4");
-    Bind(SetVolume, "_FSOUND_SetVolume@8");
-    Bind(SetLoopMode, "_FSOUND_SetLoopMode@8");
+    ASSERT_TRUE(BindSoundFunctions(Lib, *this));
   }
 };
 
