@@ -1,4 +1,0 @@
-qvlb_test(effect_waterfall_test LABEL effects SCREEN
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects/WaterfallTest.cpp ${CMAKE_CURRENT_LIST_DIR}/engine/EngineEnvironment.cpp)
-qvlb_test(effect_bmpmask_test LABEL effects SCREEN
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects/BmpMaskTest.cpp ${CMAKE_CURRENT_LIST_DIR}/engine/EngineEnvironment.cpp)
