@@ -202,6 +202,7 @@ TEST_F(TransitionRun, HostileRectanglesAreCutToTheImage) {
       {ttBlend, {0, 0, 100000, 30}, whole},      {ttFuse, {5, 0, 2147483647, 2147483647}, {5, 0, 40, 30}},
       {ttBlend, {-413650, 0, 20, 30}, {0, 0, 20, 30}}, {ttBlock, {0, 0, 500, 0}, {}},
       {ttBlock, {600, 0, 500, 30}, {}},          {ttBlock, {-70, -70, -10, -10}, {}},
+      {ttBlock, {0, 29, 500, 100}, {0, 29, 40, 30}}, {ttBlock, {7, 7, 8, 8}, {7, 7, 8, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << int(c.Kind) << " rect " << c.Stored.Left << "," << c.Stored.Top
