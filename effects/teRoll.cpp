@@ -122,10 +122,14 @@ TPixelFormat TRollTransition::GetPixelFormat() const {
 
 void TRollTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
   TTimedTransitionEffect::Initialize(Data, TotalSteps);
-  // A thinner roll has no room for its shade profile.
-  FPassSize = std::max(Size, 1);
   const TRollAxis a = StraightMotionOf(GetDirectionToUse());
-  const int W = Data.Width, H = Data.Height, L = a.Horizontal ? W : H, size = FPassSize;
+  const int W = Data.Width, H = Data.Height, L = a.Horizontal ? W : H;
+  // A thinner roll has no room for its shade profile. A roll thicker than
+  // the area draws the same frames as one as thick as the area (it never
+  // shows more lines than the movement is long), so the table and the
+  // rectangles stay the area's size, whatever the stored Size.
+  FPassSize = std::clamp(Size, 1, std::max({W, H, 1}));
+  const int size = FPassSize;
   TotalSteps = L + 1;
   if (IsUnrolling()) {
     if (a.FromLow) {

@@ -56,7 +56,10 @@ void TTimedTransitionEffect::RenderStep(TTETransitionData& Data, int CurrentStep
 void TTimedTransitionEffect::WaitMilliseconds(float Delay) {
   if (Delay <= 0) return;
   DelayChrono->Start();
+  // A pass of any length must still answer an abort within the interval.
   while (DelayChrono->Milliseconds() < Delay) {
+    CheckAbort(true);
+    if (FAborted) break;
   }
   DelayChrono->Reset();
 }
@@ -155,6 +158,7 @@ void TTimedTransitionEffect::ExecuteTimed(int StepSize, int TotalSteps, TTETrans
       lastPaintTime = now() - t1;
       float t2 = now();
       WaitMilliseconds((pacing.MsPerStep - oldPaint) - (t2 - prevStamp));
+      if (FAborted) break;
       float t3 = now();
       float waited = t3 - t2;
       float previousStamp = prevStamp;

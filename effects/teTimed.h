@@ -36,7 +36,8 @@ class TTimedTransitionEffect : public TTransitionEffect {
   // the new picture at TotalSteps is the base's). Overrides call this first.
   virtual void RenderStep(TTETransitionData& Data, int CurrentStep, int StepDelta, int TotalSteps, int PreviousStep);
   virtual int GetStepSize() { return 1; }
-  // Busy-waits Delay milliseconds on DelayChrono.
+  // Busy-waits Delay milliseconds on DelayChrono, polling for an abort at
+  // the abort interval; returns early once aborted.
   void WaitMilliseconds(float Delay);
 
   std::unique_ptr<TTEChrono> DelayChrono;

@@ -1,6 +1,7 @@
 #include "effects/teWipe.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "effects/teRects.h"
@@ -85,6 +86,12 @@ void TWipeTransition::Assign(const TPersistent* Source) {
   if (auto* s = dynamic_cast<const TWipeTransition*>(Source)) FBandWidth = s->GetBandWidth();
 }
 
+int TWipeTransition::PassBandWidth(int Width, int Height) const {
+  // A band wider than the area has nothing more to mix and would only make
+  // the band bitmaps huge; the stored width stays as it was set.
+  return std::min(GetBandWidth(), std::max({Width, Height, 0}));
+}
+
 int TWipeTransition::GetBandWidth() const {
   // A negative width is no band.
   return IsStraight(GetDirectionToUse()) ? std::max(FBandWidth, 0) : 0;
@@ -92,7 +99,7 @@ int TWipeTransition::GetBandWidth() const {
 
 void TWipeTransition::CreateBandBitmap(int Width, int Height) {
   const TTEEffectDirection d = GetDirectionToUse();
-  const int band = GetBandWidth();
+  const int band = PassBandWidth(Width, Height);
   const bool across = MovesAcross(d);
   const int bw = across ? band : Width + BandSlack, bh = across ? Height + BandSlack : band;
   RandSeed = BandSeed;
@@ -129,7 +136,8 @@ void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
   BandOldBitmap = BandNewBitmap = nullptr;
   BandOffsetX = BandOffsetY = 0;
   const TTEEffectDirection d = GetDirectionToUse();
-  const int W = Data.Width, H = Data.Height, band = GetBandWidth();
+  const int W = Data.Width, H = Data.Height, band = PassBandWidth(W, H);
+  FPassBand = band;
   if (band > 0) {
     const bool across = MovesAcross(d);
     const int needW = across ? band : W + BandSlack, needH = across ? H + BandSlack : band;
@@ -153,16 +161,20 @@ void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
     delete BandBitmap;
     BandBitmap = nullptr;
   }
+  // In 64 bits: the sum of two sides must not wrap.
+  const int64_t w = W, h = H;
+  int64_t total;
   switch (d) {
     case tedRight:
-    case tedLeft: TotalSteps = W + band; break;
+    case tedLeft: total = w + band; break;
     case tedDown:
-    case tedUp: TotalSteps = H + band; break;
-    case tedDownRight: TotalSteps = W + H; break;
+    case tedUp: total = h + band; break;
+    case tedDownRight: total = w + h; break;
     case tedIn:
-    case tedOut: TotalSteps = std::max(W, H) / 2; break;
-    default: TotalSteps = std::max(W, H); break;
+    case tedOut: total = std::max(w, h) / 2; break;
+    default: total = std::max(w, h); break;
   }
+  TotalSteps = static_cast<int>(std::min<int64_t>(total, INT32_MAX));
   WipeRect = RevealAt(d, W, H, 0, std::max(TotalSteps, 1), band);
   BandRect = TRect();
 }
@@ -178,7 +190,7 @@ void TWipeTransition::RenderStep(TTETransitionData& Data, int CurrentStep, int S
                                  int PreviousStep) {
   TTimedTransitionEffect::RenderStep(Data, CurrentStep, StepDelta, TotalSteps, PreviousStep);
   const TTEEffectDirection d = GetDirectionToUse();
-  const int W = Data.Width, H = Data.Height, band = GetBandWidth();
+  const int W = Data.Width, H = Data.Height, band = FPassBand;
   const TRect area = Rect(0, 0, W, H);
   HDC dc = Data.GetCanvas()->Handle();
   HDC fromNew = Data.NewPicture->Canvas()->Handle();

@@ -30,6 +30,9 @@ class TWipeTransition : public TTimedTransitionEffect {
   // Builds the noise band for a pass of Width x Height in the direction in
   // use, always from the same seed.
   void CreateBandBitmap(int Width, int Height);
+  // The band a pass of Width x Height uses: the stored width, at most the
+  // longer side.
+  int PassBandWidth(int Width, int Height) const;
 
   int FBandWidth = 50;
   TTEEffectDirection BandDirection = tedRight;
@@ -39,4 +42,5 @@ class TWipeTransition : public TTimedTransitionEffect {
   vcl::TRect WipeRect;
   vcl::TRect BandRect;
   int BandOffsetX = 0, BandOffsetY = 0;
+  int FPassBand = 0;  // the band of the pass in progress
 };

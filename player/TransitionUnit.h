@@ -129,4 +129,8 @@ class TTransition {
   // Run-time only: the drawn region of the next slide, for the float effect.
   // Not owned; never stored.
   HRGN Region = nullptr;
+
+ private:
+  // The part of NewPicture that goes onto R of Image.
+  vcl::TRect PanSource(const vcl::TRect& R, vcl::TBitmap* NewPicture, vcl::TImage* Image) const;
 };

@@ -14,6 +14,7 @@
 #include "effects/tePan.h"
 #include "effects/tePush.h"
 #include "effects/teRadial.h"
+#include "effects/teRects.h"
 #include "effects/teRoll.h"
 #include "effects/teSlide.h"
 #include "effects/teWFall.h"
@@ -155,6 +156,27 @@ static bool IsEffectClass(const TTransitionEffect* e, const char* name) {
   return e->ClassInfo()->InheritsFromName(name);
 }
 
+// Where R of the image comes from in NewPicture: the same place, except for
+// a pan, whose wider or taller picture starts at the side it pans from.
+TRect TTransition::PanSource(const TRect& R, TBitmap* NewPicture, TImage* Image) const {
+  TRect q = R;
+  if (TransitionType() != ttPan) return q;
+  switch (Direction) {
+    case tedRight:
+    case tedDown:
+      break;
+    case tedUp:
+      q.Top += NewPicture->Height() - Image->Height();
+      q.Bottom += NewPicture->Height() - Image->Height();
+      break;
+    default:
+      q.Left += NewPicture->Width() - Image->Width();
+      q.Right += NewPicture->Width() - Image->Width();
+      break;
+  }
+  return q;
+}
+
 int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TTEAbortQueryEvent OnAbortQuery,
                      const std::vector<uint8_t>& RandomList, int CheckInterval, TTEFrameEvent OnFrame,
                      TBitmap* OldPicture) const {
@@ -173,6 +195,15 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
   auto* flt = dynamic_cast<TFloatTransition*>(e.get());
   TRect r = Image->ClientRect();
   if (Slide && Slide->FRunTransitionRect.Right != 0 && !flt) r = Slide->FRunTransitionRect;
+  // The show's rectangle is untrusted: only the image's part of it can
+  // animate, and a rectangle beyond the image would reach GDI at any size.
+  const TRect whole{0, 0, Image->Width(), Image->Height()};
+  r = Intersection(r, whole);
+  if (r.IsEmpty()) {
+    // Nothing to animate: the change is a cut to the whole new picture.
+    Image->Canvas()->CopyRect(whole, NewPicture->Canvas(), PanSource(whole, NewPicture, Image));
+    return 0;
+  }
 
   // A float of style 1 passes through and ends on the picture it started
   // from, which goes back on the image afterwards.
@@ -183,23 +214,10 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
     else saved->Assign(Image->Picture()->Bitmap());
   }
 
-  TRect q = r;
+  const TRect q = PanSource(r, NewPicture, Image);
   if (TransitionType() == ttPan) {
     if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
-    e->Prepare(Image, TRect{0, 0, Image->Width(), Image->Height()});
-    switch (Direction) {
-      case tedRight:
-      case tedDown:
-        break;
-      case tedUp:
-        q.Top += NewPicture->Height() - Image->Height();
-        q.Bottom += NewPicture->Height() - Image->Height();
-        break;
-      default:
-        q.Left += NewPicture->Width() - Image->Width();
-        q.Right += NewPicture->Width() - Image->Width();
-        break;
-    }
+    e->Prepare(Image, whole);
   } else {
     e->Prepare(Image, r);
   }

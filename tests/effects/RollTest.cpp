@@ -32,6 +32,7 @@ class RollProbe : public EffectProbe<TRollTransition> {
   std::vector<TPixelFormat> WorkFormats;
   std::vector<int> WorkWidths;
 
+  size_t TableCapacity() const { return ShadeTable.capacity(); }
   // The table for a roll n lines thick, as a run of Size lines builds it.
   std::vector<int> TableAfter(std::initializer_list<int> Builds) {
     ShadeTable.assign(static_cast<size_t>(Size) + 2, 0);
@@ -188,6 +189,32 @@ TEST(Roll, EveryDirectionUnrollsOrRollsUpWithTheMirroredBand) {
         // 5: a roll that grows, then thins near the end; 40: thicker than the area.
         for (int size : {5, 40})
           for (int ms : {0, 400}) RunAndCheck({d, unroll, reversed, size, ms}, false);
+}
+
+// A hostile show's size: the roll can never show more lines than the
+// movement is long, so frames stay those of the uncapped model, and the
+// table is held to the area instead of Size + 2 entries.
+TEST(Roll, HugeSizeDrawsTheSameFramesWithATableTheSizeOfTheArea) {
+  for (int size : {100000000, 2147483647}) {
+    {
+      testpics::DeviceFormatOverride noMMX(false);
+      for (TTEEffectDirection d : {tedRight, tedUp})
+        for (bool unroll : {true, false}) RunAndCheck({d, unroll, false, size, 0}, false);
+    }
+    for (TTEEffectDirection d : {tedLeft, tedDown}) RunAndCheck({d, true, false, size, 400}, true);
+
+    RollProbe e;
+    e.Size = size;
+    size_t largest = 0;
+    e.BeforeStep = [&](int) { largest = std::max(largest, e.TableCapacity()); };
+    auto oldFull = testpics::Coded(40, 30, OldTag), newFull = testpics::Coded(40, 30, NewTag);
+    enginetest::Stage stage;
+    auto r = testpics::RunToAreaFrames(e, stage.Image, Area, oldFull.get(), newFull.get(), 25);
+    ASSERT_TRUE(r.Prepared);
+    EXPECT_GT(largest, 0u);
+    EXPECT_LE(largest, static_cast<size_t>(std::max(Area.Width(), Area.Height())) + 2);
+    EXPECT_EQ(e.Size, size);  // the stored size is left as it was set
+  }
 }
 
 TEST(Roll, ShadesEachRollLineByItsEntry) {

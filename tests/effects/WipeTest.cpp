@@ -3,6 +3,7 @@
 // the corner and centre wipes, and the band's reuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -210,6 +211,32 @@ TEST_F(WipeFrames, BandFramesFollowTheNoiseWindow) {
         EXPECT_EQ(other, 0);
         EXPECT_TRUE(along >= 0 && along < 75);
       }
+    }
+}
+
+// A hostile show's band: the pass mixes over at most the longer side of the
+// area, so the band bitmap stays small; the frames are those of a band that
+// wide (a wider one would only spread the noise thinner).
+TEST_F(WipeFrames, HugeBandIsCappedAtTheLongerSide) {
+  const int W = Area.Width(), H = Area.Height(), cap = std::max(W, H);
+  for (int stored : {100000000, 2147483647})
+    for (TTEEffectDirection d : {tedRight, tedUp}) {
+      WipeProbe e;
+      e.SetDirection(d);
+      e.SetBandWidth(stored);
+      WipeRun r;
+      ASSERT_NO_THROW(r = Run(e, 250));
+      EXPECT_EQ(e.BandWidth(), stored);
+      ASSERT_NE(e.Band(), nullptr);
+      const bool across = d == tedRight;
+      EXPECT_EQ(e.Band()->Width(), across ? cap : W + 75);
+      EXPECT_EQ(e.Band()->Height(), across ? H + 75 : cap);
+      EXPECT_EQ(r.Total, (across ? W : H) + cap);
+      EXPECT_EQ(Check(r, [&](const WipeProbe::Seen& s) {
+                  return BandFrame(d, W, H, cap, s.Step, s.OffsetX, s.OffsetY, e.Band());
+                }),
+                "")
+          << "band " << stored << ", direction " << int(d);
     }
 }
 

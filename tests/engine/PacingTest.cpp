@@ -211,3 +211,30 @@ TEST(Pacing, EscapePollConsumesOtherKeys) {
   ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));  // after the Escape: kept
   EXPECT_EQ(m.wParam, static_cast<WPARAM>('C'));
 }
+
+// A pass planned to last 24 days spends each step in the wait: the abort
+// must be seen there, and the pass end on the new picture without drawing
+// the next step.
+TEST(Pacing, AbortDuringALongWaitEndsOnTheNewPictureAtOnce) {
+  SimulatedClock clock;
+  clock.SetTickPerRead(100);
+  StepRecorder e;
+  e.Milliseconds = 2147483647;
+  e.Clock = &clock;
+  double abortedAt = -1;
+  e.OnAbortQuery = [&](TObject*, TTransitionEffect*, bool& abort) {
+    // Asked after step 1 was drawn: only the wait can ask now.
+    if (e.Steps.size() == 1 && abortedAt < 0 && clock.NowMs() > 1000) {
+      abort = true;
+      abortedAt = clock.NowMs();
+    }
+  };
+  Pass p(0);
+  e.Run(*p.Data);
+  ASSERT_GE(abortedAt, 0);
+  EXPECT_EQ(e.Steps, (std::vector<int>{1}));
+  // The wait was left at the abort, well before the step's 8.4 million ms.
+  EXPECT_LT(clock.NowMs() - abortedAt, 1000.0);
+  EXPECT_EQ(e.Finalized, 1);
+  EXPECT_EQ(testpics::FirstDifference(p.Target.get(), p.New.get()), "");
+}

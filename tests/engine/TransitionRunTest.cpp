@@ -167,6 +167,94 @@ TEST_F(TransitionRun, FrameModeComposesFramesOfTheNewPicture) {
   EXPECT_EQ(diff, "");  // the cut's last frame is the new picture
 }
 
+namespace {
+
+uint8_t FirstRowOf(TTransitionType Kind) {
+  for (int n = 0; n < TransitionTableCount; ++n)
+    if (TransitionRow(static_cast<uint8_t>(n)).Kind == Kind) return static_cast<uint8_t>(n);
+  return 0;
+}
+
+// The image shows the new picture (tag 2) inside Changed, the old one
+// (tag 1) elsewhere.
+std::string CheckChanged(TBitmap* Shown, const TRect& Changed) {
+  for (int y = 0; y < Shown->Height(); ++y)
+    for (int x = 0; x < Shown->Width(); ++x) {
+      const bool in = x >= Changed.Left && x < Changed.Right && y >= Changed.Top && y < Changed.Bottom;
+      if (testpics::PixelAt(Shown, x, y) != testpics::CodedColor(x, y, in ? 2 : 1))
+        return std::to_string(x) + "," + std::to_string(y) + (in ? " not new" : " not old");
+    }
+  return {};
+}
+
+}  // namespace
+
+// A show's rectangle is cut to the image before anything is prepared: sizes
+// that GDI cannot make, rectangles mostly off the image, and empty ones,
+// which change the whole picture at once.
+TEST_F(TransitionRun, HostileRectanglesAreCutToTheImage) {
+  const TRect whole{0, 0, 40, 30};
+  struct Case {
+    TTransitionType Kind;
+    TRect Stored, Animated;  // Animated empty: a cut to the whole picture
+  } cases[] = {
+      {ttBlend, {0, 0, 32768, 30}, whole},       {ttFuse, {0, 0, 40, 32768}, whole},
+      {ttBlend, {0, 0, 100000, 30}, whole},      {ttFuse, {5, 0, 2147483647, 2147483647}, {5, 0, 40, 30}},
+      {ttBlend, {-413650, 0, 20, 30}, {0, 0, 20, 30}}, {ttBlock, {0, 0, 500, 0}, {}},
+      {ttBlock, {600, 0, 500, 30}, {}},          {ttBlock, {-70, -70, -10, -10}, {}},
+      {ttBlock, {0, 29, 500, 100}, {0, 29, 40, 30}}, {ttBlock, {7, 7, 8, 8}, {7, 7, 8, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(c.Kind) << " rect " << c.Stored.Left << "," << c.Stored.Top
+                                    << "," << c.Stored.Right << "," << c.Stored.Bottom);
+    for (bool recorded : {true, false}) {
+      auto start = testpics::Coded(40, 30, 1);
+      stage.Image->Picture()->SetGraphic(start.get());
+      rec = TRecord();
+      if (recorded) UseRecorder();
+      else TearDown();
+      TTransition t;
+      t.TransitionNumber = FirstRowOf(c.Kind);
+      ASSERT_EQ(TransitionRow(t.TransitionNumber).Kind, c.Kind);
+      t.Puzzle = true;
+      t.Milliseconds = 60;
+      auto slide = TSlide::CreateWorkCopy();
+      slide->FRunTransitionRect = c.Stored;
+      ASSERT_NO_THROW(Run(t, slide.get()));
+      if (recorded) {
+        EXPECT_EQ(rec.Executed, c.Animated.IsEmpty() ? 0 : 1);
+        if (!c.Animated.IsEmpty()) EXPECT_EQ(rec.Target, c.Animated);
+      }
+      EXPECT_EQ(CheckChanged(stage.Image->Picture()->Bitmap(), c.Animated.IsEmpty() ? whole : c.Animated), "")
+          << (recorded ? "recorded" : "real effect");
+      EXPECT_FALSE(TransitionInProgress);
+    }
+  }
+}
+
+// A pan clips to the cut rectangle; its source is the picture's side it
+// pans from, also when an empty rectangle makes the change a cut.
+TEST_F(TransitionRun, PanClipAndSourceFollowTheCutRectangle) {
+  auto wide = testpics::Coded(60, 30, 2);
+  for (bool empty : {false, true}) {
+    auto start = testpics::Coded(40, 30, 1);
+    stage.Image->Picture()->SetGraphic(start.get());
+    TTransition t;
+    t.TransitionNumber = FirstRowOf(ttPan);
+    ASSERT_EQ(TransitionRow(t.TransitionNumber).Kind, ttPan);
+    t.Direction = tedLeft;
+    t.Milliseconds = 0;
+    auto slide = TSlide::CreateWorkCopy();
+    slide->FRunTransitionRect = empty ? TRect{30, 0, 10, 30} : TRect{10, 0, 100000, 30};
+    ASSERT_NO_THROW(t.Run(wide.get(), stage.Image, slide.get(), nullptr, {}, 0));
+    TBitmap* shown = stage.Image->Picture()->Bitmap();
+    // Shifted by the 20 extra columns of the pan picture.
+    for (int x : {empty ? 0 : 10, 25, 39})
+      EXPECT_EQ(testpics::PixelAt(shown, x, 5), testpics::CodedColor(x + 20, 5, 2)) << x << " empty " << empty;
+    if (!empty) EXPECT_EQ(testpics::PixelAt(shown, 3, 5), testpics::CodedColor(3, 5, 1));
+  }
+}
+
 TEST(CreateEffect, CopiesTimingAndPassOptions) {
   InitTransitionUnit();
   TTransition t;

@@ -19,6 +19,7 @@
 #include "tests/support/AviWriter.h"
 #include "tests/support/FolderListing.h"
 #include "tests/support/PasswordSetting.h"
+#include "tests/support/ScreenSaverPlayback.h"
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
@@ -26,102 +27,6 @@
 
 using namespace vcl;
 using namespace scrprocess;
-
-namespace {
-
-struct Sample {
-  DWORD At;
-  COLORREF Colour;
-};
-
-// The run of distinct colours, with the time each began.
-std::vector<Sample> Changes(const std::vector<Sample>& Samples) {
-  std::vector<Sample> out;
-  for (const Sample& s : Samples)
-    if (out.empty() || out.back().Colour != s.Colour) out.push_back(s);
-  return out;
-}
-
-std::vector<COLORREF> Colours(const std::vector<Sample>& Samples) {
-  std::vector<COLORREF> out;
-  for (const Sample& s : Changes(Samples)) out.push_back(s.Colour);
-  if (!out.empty() && out.front() == 0) out.erase(out.begin());
-  return out;
-}
-
-std::string Describe(const std::vector<Sample>& Samples) {
-  std::string out;
-  for (const Sample& s : Changes(Samples)) out += Format("%lu ms: %06lX\n", s.At, s.Colour);
-  return out;
-}
-
-class ScreenSaverPlayback : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Dir = GetCurrentDir() + "\\playback-e2e\\";
-    ForceDirectories(ExcludeTrailingBackslash(Dir));
-    Exe = Dir + "pbshow.scr";
-    RunFolder = ShowTempFolder(GetTempFolder(), Exe, false, true);
-    PreviewFolder = ShowTempFolder(GetTempFolder(), Exe, true, true);
-    SetCursorPos(300, 300);
-  }
-  void TearDown() override { DeleteFolder(Dir, true); }
-
-  // A solid BMP of the colour, 4:3 like the design.
-  void Picture(const std::string& Name, COLORREF Colour, int W = 64, int H = 48) {
-    showattach::WriteFileBytes(Dir + Name, showwriter::MakeBitmapFile(W, H, [Colour](int, int) { return Colour; }));
-  }
-  void Make(const std::string& Description) {
-    showattach::WriteFileBytes(Dir + "show.txt", std::vector<uint8_t>(Description.begin(), Description.end()));
-    ASSERT_EQ(MakeShow(Dir + "show.txt", Exe), 0u);
-  }
-  void ColourPictures() {
-    Picture("red.bmp", RGB(255, 0, 0));
-    Picture("green.bmp", RGB(0, 255, 0));
-    Picture("blue.bmp", RGB(0, 0, 255));
-  }
-
-  // Makes a show of the red, green and blue pictures by Description and
-  // starts it full screen; Window is its window once it is up.
-  ScrProcess& PlayColours(const std::string& Description) {
-    ColourPictures();
-    Make(Description);
-    Run = std::make_unique<ScrProcess>(Exe, "/s");
-    Window = Run->WaitForWindow();
-    return *Run;
-  }
-
-  // Samples the screen at (X, Y) every 40 ms for Ms, calling Each with the
-  // time since the start.
-  std::vector<Sample> Watch(ScrProcess& P, DWORD Ms, int X, int Y,
-                            const std::function<void(DWORD)>& Each = nullptr) {
-    std::vector<Sample> out;
-    DWORD start = GetTickCount();
-    for (DWORD at = 0; at < Ms && P.Running(); at = GetTickCount() - start) {
-      out.push_back({at, ScreenPixel(X, Y)});
-      if (Each) Each(at);
-      Sleep(40);
-    }
-    return out;
-  }
-  std::vector<Sample> Watch(ScrProcess& P, DWORD Ms, const std::function<void(DWORD)>& Each = nullptr) {
-    return Watch(P, Ms, GetSystemMetrics(SM_CXSCREEN) / 4, GetSystemMetrics(SM_CYSCREEN) / 4, Each);
-  }
-
-  // Ends the show with a key and checks that it cleaned up.
-  void EndWithKey(ScrProcess& P) {
-    PressKey(VK_SPACE);
-    EXPECT_TRUE(P.WaitForExit(5000)) << "a key did not end the show";
-    EXPECT_EQ(P.ExitCode(), 0u);
-    EXPECT_FALSE(DirectoryExists(RunFolder)) << "temporary folder left behind";
-  }
-
-  std::string Dir, Exe, RunFolder, PreviewFolder;
-  std::unique_ptr<ScrProcess> Run;
-  HWND Window = nullptr;
-};
-
-}  // namespace
 
 TEST_F(ScreenSaverPlayback, ColourSlidesShowInOrderAtTheirTimesAndLoopUntilAKey) {
   ScrProcess& p = PlayColours("slide red.bmp\ntime 1500\nslide green.bmp\ntime 1500\nslide blue.bmp\ntime 1500\n");

@@ -50,26 +50,33 @@ ScrProcess::~ScrProcess() {
 namespace {
 struct FindData {
   DWORD Pid;
-  HWND Found;
+  bool All;
+  std::vector<HWND> Found;
 };
 BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
   auto* d = reinterpret_cast<FindData*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   if (pid == d->Pid && IsWindowVisible(w)) {
-    d->Found = w;
-    return FALSE;
+    d->Found.push_back(w);
+    return d->All;
   }
   return TRUE;
 }
 }  // namespace
 
+std::vector<HWND> ScrProcess::VisibleWindows() {
+  FindData d{FInfo.dwProcessId, true, {}};
+  if (Started) EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&d));
+  return d.Found;
+}
+
 HWND ScrProcess::WaitForWindow(DWORD Ms) {
   if (!Started) return nullptr;
   for (DWORD t = 0; t < Ms; t += 50) {
-    FindData d{FInfo.dwProcessId, nullptr};
+    FindData d{FInfo.dwProcessId, false, {}};
     EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&d));
-    if (d.Found) return d.Found;
+    if (!d.Found.empty()) return d.Found.front();
     if (WaitForSingleObject(FInfo.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
   }
   return nullptr;

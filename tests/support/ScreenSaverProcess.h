@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace scrprocess {
 
@@ -25,6 +26,8 @@ class ScrProcess {
   // A visible top-level window of the process, or null when it ended or
   // none appeared in time.
   HWND WaitForWindow(DWORD Ms = 20000);
+  // Every visible top-level window of the process now.
+  std::vector<HWND> VisibleWindows();
   bool WaitForExit(DWORD Ms = 20000);
   bool Running();
   DWORD ExitCode();

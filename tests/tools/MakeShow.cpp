@@ -11,6 +11,8 @@
 //   time MS                      the slide's time (default 4000)
 //   enter                        the slide waits for the Enter key
 //   transition NUMBER MS         the slide's transition
+//   band N                       its band width (wipe), also the roll size
+//   transitionrect L T R B       the rectangle it animates (design pixels)
 //   caption TEXT                 a caption line at the bottom (more lines: repeat)
 //   sound PATH [loop]            the slide's fore sound; backsound: its back sound
 //   background RRGGBB            the slide's background colour
@@ -127,6 +129,11 @@ std::vector<uint8_t> Build(const std::string& descPath) {
       std::istringstream(rest) >> number >> ms;
       s.Transition.Number = static_cast<uint8_t>(number);
       s.Transition.Milliseconds = ms;
+    } else if (cmd == "band") {
+      b.Last(line).Transition.BandWidth = std::stoi(rest);
+    } else if (cmd == "transitionrect") {
+      auto& r = b.Last(line).TransitionRect;
+      std::istringstream(rest) >> r[0] >> r[1] >> r[2] >> r[3];
     } else if (cmd == "caption") {
       WSlide& s = b.Last(line);
       if (s.Captions.empty()) {
