@@ -70,7 +70,11 @@ bool ManageSoundChannel(const TSoundScheduleHost& Host, TSound*& Channel, TSlide
   } else if (Channel) {
     // A sound from an earlier slide goes on, looping only while every slide
     // since asks for it.
-    Channel->SetLoop(Channel->FLoop && ss.Loop && !WaitsForEnd(Slide->Duration, Channel->FSoundKind));
+    const bool wasLooping = Channel->FLoop;
+    Channel->SetLoop(wasLooping && ss.Loop && !WaitsForEnd(Slide->Duration, Channel->FSoundKind));
+    // A looping sound's end watch stops at its first wrap; without the loop
+    // the end must be watched again, or a slide waiting for it never ends.
+    if (wasLooping && !Channel->FLoop && Channel->FPlaying && Channel->IsOpen()) Channel->StartEndWatch();
   }
   if (Channel) {
     switch (ss.FadeOption) {
