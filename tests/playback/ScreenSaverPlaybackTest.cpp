@@ -55,6 +55,27 @@ std::string Describe(const std::vector<Sample>& Samples) {
   return out;
 }
 
+struct WindowSearch {
+  DWORD Pid;
+  HWND Main;
+  std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectOtherWindow(HWND W, LPARAM L) {
+  auto* s = reinterpret_cast<WindowSearch*>(L);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(W, &pid);
+  if (pid == s->Pid && W != s->Main && IsWindowVisible(W)) s->Found.push_back(W);
+  return TRUE;
+}
+
+// The process's visible top-level windows other than Main: an error box.
+std::vector<HWND> OtherWindows(ScrProcess& P, HWND Main) {
+  WindowSearch search{GetProcessId(P.Process()), Main, {}};
+  EnumWindows(CollectOtherWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 class ScreenSaverPlayback : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -307,4 +328,26 @@ TEST_F(ScreenSaverPlayback, AKeyDuringALongTransitionBreaksItOffAndEndsTheShow) 
   EXPECT_LT(GetTickCount() - pressed, 2500u) << "the transition ran on after the key";
   EXPECT_EQ(p.ExitCode(), 0u);
   EXPECT_FALSE(DirectoryExists(RunFolder));
+}
+
+TEST_F(ScreenSaverPlayback, SlidesWhoseCropCannotBeMadePlayWithoutTheirPictures) {
+  // The first slide's crop is empty, the second's past any bitmap; each
+  // shows its background instead of its picture.
+  ScrProcess& p = PlayColours(
+      "slide red.bmp\ntime 900\ncrop 5 1 3 4\nbackground 00FFFF\n"
+      "slide green.bmp\ntime 900\ncrop 0 0 2147483647 2147483647\nbackground FF00FF\n"
+      "slide blue.bmp\ntime 900\n");
+  ASSERT_NE(Window, nullptr);
+  std::vector<HWND> boxes;
+  std::vector<Sample> s = Watch(p, 4500, [&](DWORD) {
+    if (boxes.empty()) boxes = OtherWindows(p, Window);
+  });
+  ASSERT_TRUE(p.Running()) << "the show ended by itself\n" << Describe(s);
+  EXPECT_TRUE(boxes.empty()) << "a window appeared over the show";
+  std::vector<COLORREF> seen = Colours(s);
+  ASSERT_GE(seen.size(), 4u) << Describe(s);
+  EXPECT_EQ(std::vector<COLORREF>(seen.begin(), seen.begin() + 4),
+            (std::vector<COLORREF>{RGB(0, 255, 255), RGB(255, 0, 255), RGB(0, 0, 255), RGB(0, 255, 255)}))
+      << Describe(s);
+  EndWithKey(p);
 }
