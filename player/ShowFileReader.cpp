@@ -348,6 +348,14 @@ std::string ShortString(const uint8_t* rec, int offset, int room) {
 TMetricPoint Metric(int32_t x, int32_t y) { return {x, y}; }
 
 // Positions stored in HIMETRIC units become design-screen pixels.
+void LogicalToDevice(TSlideCaption& c) {
+  TScreenMetrics& m = ScreenMetrics();
+  TMetricPoint p = m.LogicalToDevice(Metric(c.FPosStored.Left, c.FPosStored.Top));
+  c.FLeft = static_cast<int16_t>(p.X);
+  c.FTop = static_cast<int16_t>(p.Y);
+  c.FWidth = static_cast<int16_t>(m.LogicalToDevice(Metric(c.FPosStored.Width, 0)).X);
+}
+
 void LogicalToDevice(TSlide& slide) {
   TScreenMetrics& m = ScreenMetrics();
   TMetricPoint at = m.LogicalToDevice(Metric(slide.FPicRectStored.Left, slide.FPicRectStored.Top));
@@ -360,12 +368,7 @@ void LogicalToDevice(TSlide& slide) {
   TMetricPoint tl = m.LogicalToDevice(Metric(r.Left, r.Top));
   TMetricPoint br = m.LogicalToDevice(Metric(r.Right, r.Bottom));
   r = TRect(tl.X, tl.Y, br.X, br.Y);
-  for (auto& c : slide.FCaptions) {
-    TMetricPoint p = m.LogicalToDevice(Metric(c->FPosStored.Left, c->FPosStored.Top));
-    c->FLeft = static_cast<int16_t>(p.X);
-    c->FTop = static_cast<int16_t>(p.Y);
-    c->FWidth = static_cast<int16_t>(m.LogicalToDevice(Metric(c->FPosStored.Width, 0)).X);
-  }
+  for (auto& c : slide.FCaptions) LogicalToDevice(*c);
 }
 
 }  // namespace
@@ -713,6 +716,9 @@ bool TSlideShow::LoadFromFile(const std::string& FileName) {
   FDesignSizeHiMetric = FDesignSize;
   if (flags & ffHiMetric) {
     for (int i = 0; i < SlideCount(); ++i) LogicalToDevice(*Slides(i));
+    // The style sheet's captions are placed on slides like their own.
+    LogicalToDevice(*FStyleSheet->FCaption);
+    for (auto& c : FStyleSheet->FExtraCaptions) LogicalToDevice(*c);
     FAspectRatio = FDesignSizeHiMetric.X != 0
                        ? static_cast<float>(-(static_cast<double>(FDesignSizeHiMetric.Y) / FDesignSizeHiMetric.X))
                        : 0.0f;

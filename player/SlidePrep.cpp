@@ -776,7 +776,12 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
   if (FDirtyRegion) DeleteObject(FDirtyRegion);
   FDirtyRegion = CreateRectRgn(0, 0, 0, 0);
   FLoadStream->SetPosition(0);
-  RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream, FDirtyRegion);
+  try {
+    RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream, FDirtyRegion);
+  } catch (const std::exception&) {
+    // A slide that cannot be drawn in full still plays with what was drawn:
+    // an error here would stop the show or put a box over it.
+  }
   if (!FZipMaster) return;
   TStringList files;
   FindFiles(FZipMaster->ExtrBaseDir + "\\*.*", &files, false, false, false);

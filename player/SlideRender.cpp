@@ -49,9 +49,27 @@ bool TargetSizeFits(int w, int h, int bits) {
 
 TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide->FFileName) {
   std::unique_ptr<TBitmap> result;
+  try {
+    result = MakePicture(Slide, Stream);
+  } catch (const std::exception&) {
+    // Whatever fails on the way from the file to the finished picture (no
+    // memory or GDI objects left for it, sizes nothing can draw) leaves the
+    // slide without a picture, as a picture that cannot be read does; the
+    // slide still plays.
+    result.reset();
+  }
+  if (!result || result->Empty()) {
+    Slide->FTransitionOnPicture = false;
+    return;
+  }
+  FBitmap = result.release();
+}
+
+std::unique_ptr<TBitmap> TRenderedImage::MakePicture(TSlide* Slide, TStream* Stream) {
+  std::unique_ptr<TBitmap> result;
   {
     TPicture picture;
-    if (LoadSlidePicture(Slide, FFileName, &picture, Stream) == lsLoaded && picture.Graphic()) {
+    if (LoadSlidePicture(Slide, Slide->FFileName, &picture, Stream) == lsLoaded && picture.Graphic()) {
       int tw = Slide->FPicWidth, th = Slide->FPicHeight;
       // The rotation below turns a quarter-turned picture back.
       if (Slide->Rotation == r90 || Slide->Rotation == r270) std::swap(tw, th);
@@ -81,10 +99,7 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
   if (result && !IsVideoSlide(Slide)) {
     if (auto rotated = RotateSlidePicture(Slide, result.get())) result = std::move(rotated);
   }
-  if (!result || result->Empty()) {
-    Slide->FTransitionOnPicture = false;
-    return;
-  }
+  if (!result || result->Empty()) return nullptr;
   if (Slide->BorderWidth > 0) {
     // The frame lies on the picture's own edge pixels.
     TCanvas* c = result->Canvas();
@@ -94,15 +109,22 @@ TRenderedImage::TRenderedImage(TSlide* Slide, TStream* Stream) : FFileName(Slide
     c->Brush.Style = bsClear;
     c->Rectangle(0, 0, result->Width(), result->Height());
   }
-  FBitmap = result.release();
+  return result;
 }
 
 TRenderedImage::~TRenderedImage() { delete FBitmap; }
 
 uint16_t LoadSlidePicture(const TSlide* Slide, const std::string& FileName, TPicture* Picture, TStream* Stream) {
   std::string error;
-  if (Stream) return LoadPictureFromStream(*Stream, FileName, Picture, error, Slide->FCropRect);
-  return LoadPictureFromFile(FileName, Picture, error, Slide->FCropRect);
+  if (!Stream) return LoadPictureFromFile(FileName, Picture, error, Slide->FCropRect);
+  // A crop rectangle from a damaged show (empty, oversized) raises; the
+  // slide then has no picture, as when the file cannot be read.
+  try {
+    return LoadPictureFromStream(*Stream, FileName, Picture, error, Slide->FCropRect);
+  } catch (const std::exception& e) {
+    SetLoadError(e);
+    return lsFailed;
+  }
 }
 
 bool IsVideoSlide(const TSlide* Slide) {

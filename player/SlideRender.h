@@ -25,6 +25,11 @@ class TRenderedImage {
 
   vcl::TBitmap* FBitmap = nullptr;  // owned
   std::string FFileName;
+
+ private:
+  // The loaded, resized, turned and framed picture, or nil; raises what the
+  // steps raise.
+  static std::unique_ptr<vcl::TBitmap> MakePicture(TSlide* Slide, vcl::TStream* Stream);
 };
 
 // Least left, greatest right, least top, greatest bottom of what is placed on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/SlideRender.h"
 #include "player/TransitionUnit.h"
 #include "vcl/SysUtils.h"
 #include "zip/ZipMaster.h"
@@ -70,7 +71,11 @@ bool ManageSoundChannel(const TSoundScheduleHost& Host, TSound*& Channel, TSlide
   } else if (Channel) {
     // A sound from an earlier slide goes on, looping only while every slide
     // since asks for it.
-    Channel->SetLoop(Channel->FLoop && ss.Loop && !WaitsForEnd(Slide->Duration, Channel->FSoundKind));
+    const bool wasLooping = Channel->FLoop;
+    Channel->SetLoop(wasLooping && ss.Loop && !WaitsForEnd(Slide->Duration, Channel->FSoundKind));
+    // A looping sound's end watch stops at its first wrap; without the loop
+    // the end must be watched again, or a slide waiting for it never ends.
+    if (wasLooping && !Channel->FLoop && Channel->FPlaying && Channel->IsOpen()) Channel->StartEndWatch();
   }
   if (Channel) {
     switch (ss.FadeOption) {
@@ -104,15 +109,26 @@ void ExtractSoundFile(TZipMaster* ZipMaster, const TSlideSound& SlideSound) {
 
 // Notifications -----------------------------------------------------------------
 
+namespace {
+
+// The slide on screen as it plays, or nil when there is none.
+std::unique_ptr<TSlide> CurrentPlayedSlide(const TSoundScheduleHost& Host) {
+  if (!Host.Show || !Host.CurrentIndex) return nullptr;
+  const int index = Host.CurrentIndex();
+  if (index < 0 || index >= Host.Show->SlideCount()) return nullptr;
+  return PlayedSlide(*Host.Show, index);
+}
+
+}  // namespace
+
 void SoundEnded(const TSoundScheduleHost& Host, TSound* Sender) {
   Sender->Close(false);
-  if (!Host.Show || !Host.CurrentIndex) return;
-  const int index = Host.CurrentIndex();
-  if (index < 0 || index >= Host.Show->SlideCount()) return;
   // The slide change has rewritten its working copy since; the show's slide
   // still says what this slide waits for.
-  std::unique_ptr<TSlide> w = PlayedSlide(*Host.Show, index);
-  if (!Host.EndSlideAfter) return;
+  std::unique_ptr<TSlide> w = CurrentPlayedSlide(Host);
+  if (!w || !Host.EndSlideAfter) return;
+  // A video slide ends when its video does, whatever its sounds do.
+  if (IsVideoSlide(w.get())) return;
   if (WaitsForEnd(w->Duration, Sender->FSoundKind))
     Host.EndSlideAfter(w->Additional_Time);
   else if (WaitsForSync(w->Duration, Sender->FSoundKind))
@@ -125,7 +141,10 @@ TNotifyEvent SoundEndedEvent(const TSoundScheduleHost& Host) {
 }
 
 void SoundSyncReached(const TSoundScheduleHost& Host) {
-  if (Host.EndSlideNow) Host.EndSlideNow();
+  if (!Host.EndSlideNow) return;
+  std::unique_ptr<TSlide> w = CurrentPlayedSlide(Host);
+  if (w && IsVideoSlide(w.get())) return;
+  Host.EndSlideNow();
 }
 
 TNotifyEvent SoundSyncReachedEvent(const TSoundScheduleHost& Host) {

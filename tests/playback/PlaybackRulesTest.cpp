@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/SlidePrep.h"
+#include "player/SoundSchedule.h"
 #include "tests/support/PasswordSetting.h"
 #include "vcl/SysUtils.h"
 
@@ -137,6 +138,43 @@ TEST(DurationRules, RemainingTimeOnceTheSlideIsOnScreen) {
   };
   for (auto& c : cases)
     EXPECT_EQ(RemainingAfterPresent(c.Rule, c.Additional, c.Elapsed, c.Fore, c.Back), c.Remaining) << int(c.Rule);
+}
+
+// A sound's end or sync point ends the slide on screen by its rule, but a
+// video slide ends only when its video does: the video's end arms the timer.
+TEST(DurationRules, SoundsLeaveTheTimerOfAVideoSlideAlone) {
+  struct {
+    TSlideDurationType Rule;
+    uint8_t Kind;
+    std::vector<int32_t> PictureWaits;  // what the end asks on a picture slide
+  } cases[] = {
+      {sdForeSoundEnded, 0, {2500}}, {sdBackSoundEnded, 1, {2500}}, {sdForeSoundSync, 0, {1500}},
+      {sdBackSoundSync, 1, {1500}},  {sdTimeElapsed, 0, {}},
+  };
+  for (const auto& c : cases)
+    for (const char* file : {"c:\\show\\clip.avi", "c:\\show\\still.jpg"}) {
+      const bool video = std::string(file).find(".avi") != std::string::npos;
+      TSlideShow show(nullptr, nullptr);
+      auto* s = new TSlide(&show);
+      s->FFileName = file;
+      s->Duration = c.Rule;
+      s->Additional_Time = 2500;
+      s->AddToShow(&show, 0);
+      std::vector<int32_t> waits;
+      int endedNow = 0;
+      TSoundScheduleHost host;
+      host.Show = &show;
+      host.CurrentIndex = [] { return 0; };
+      host.EndSlideAfter = [&](int32_t Ms) { waits.push_back(Ms); };
+      host.EndSlideNow = [&] { ++endedNow; };
+      TSound sound("c:\\show\\tune.wav", c.Kind);
+      SoundEnded(host, &sound);
+      SoundSyncReached(host);
+      const std::vector<int32_t> none;
+      EXPECT_EQ(waits, video ? none : c.PictureWaits) << int(c.Rule) << " " << file;
+      // On a picture slide a sync point ends it at once, whatever the rule.
+      EXPECT_EQ(endedNow, video ? 0 : 1) << int(c.Rule) << " " << file;
+    }
 }
 
 // A plain window to post messages to.

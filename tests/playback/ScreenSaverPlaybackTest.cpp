@@ -213,3 +213,23 @@ TEST_F(ScreenSaverPlayback, AKeyDuringALongTransitionBreaksItOffAndEndsTheShow) 
   EXPECT_EQ(p.ExitCode(), 0u);
   EXPECT_FALSE(DirectoryExists(RunFolder));
 }
+
+TEST_F(ScreenSaverPlayback, SlidesWhoseCropCannotBeMadePlayWithoutTheirPictures) {
+  // The first slide's crop is empty, the second's past any bitmap; each
+  // shows its background instead of its picture.
+  ScrProcess& p = PlayColours(
+      "slide red.bmp\ntime 900\ncrop 5 1 3 4\nbackground 00FFFF\n"
+      "slide green.bmp\ntime 900\ncrop 0 0 2147483647 2147483647\nbackground FF00FF\n"
+      "slide blue.bmp\ntime 900\n");
+  ASSERT_NE(Window, nullptr);
+  size_t windows = 0;
+  std::vector<Sample> s = Watch(p, 4500, [&](DWORD) { windows = std::max(windows, p.VisibleWindows().size()); });
+  ASSERT_TRUE(p.Running()) << "the show ended by itself\n" << Describe(s);
+  EXPECT_EQ(windows, 1u) << "a window appeared over the show";
+  std::vector<COLORREF> seen = Colours(s);
+  ASSERT_GE(seen.size(), 4u) << Describe(s);
+  EXPECT_EQ(std::vector<COLORREF>(seen.begin(), seen.begin() + 4),
+            (std::vector<COLORREF>{RGB(0, 255, 255), RGB(255, 0, 255), RGB(0, 0, 255), RGB(0, 255, 255)}))
+      << Describe(s);
+  EndWithKey(p);
+}

@@ -284,6 +284,50 @@ TEST_F(Render, ADisplaySizeOfZeroOrPastTheCapDrawsNoPicture) {
   }
 }
 
+// A crop rectangle that cannot be cut from any picture counts as a picture
+// that failed to load: the slide plays with its background and captions.
+TEST_F(Render, ACropRectangleThatCannotBeMadeLeavesTheSlideWithoutAPicture) {
+  auto pic = CodedPicture(8, 6);
+  const TRect bad[] = {
+      TRect(5, 1, 3, 4),                 // right before left
+      TRect(1, 4, 5, 4),                 // no height
+      TRect(0, 0, 20000, 20000),         // past what a bitmap may hold
+      TRect(0, 0, INT32_MAX, INT32_MAX),
+      TRect(INT32_MIN, 0, INT32_MAX, 2),  // a width past 32 bits
+  };
+  for (const TRect& crop : bad) {
+    Design(80, 60);
+    Slide.FCaptions.clear();
+    TSlideCaption* c = AddCaption("Still here", 40, 40);
+    WithPicture(*pic, 10, 10);
+    Slide.FCropRect = crop;
+    Slide.FTransitionOnPicture = true;
+    Slide.FTransitionRect = TRect(1, 2, 3, 4);
+    TRegion region;
+    ASSERT_NO_THROW(Run(region.H));
+    EXPECT_FALSE(Slide.FTransitionOnPicture);
+    EXPECT_EQ(Slide.FRunTransitionRect, TRect(1, 2, 3, 4));
+    EXPECT_EQ(Px(*Target, 12, 12), Back) << crop.Left << "," << crop.Right;
+    TRect out;
+    auto scratch = MakeBitmap(80, 60, Screen);
+    DrawCaption(c, scratch->Canvas(), 80, 60, TPoint(80, 60), nullptr, 1, true, nullptr, out);
+    EXPECT_TRUE(region.Equals(out)) << "only the caption was drawn";
+    EXPECT_EQ(Px(*Target, out.Left + 1, out.Top + 1), clWhite);
+  }
+
+  // One that can be made still cuts the picture.
+  Design(80, 60);
+  Slide.FCaptions.clear();
+  WithPicture(*pic, 10, 10);
+  Slide.FCropRect = TRect(2, 1, 6, 5);
+  Slide.FPicWidth = 4;
+  Slide.FPicHeight = 4;
+  Run();
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Px(*Target, 10 + i, 10 + j), Code(2 + i, 1 + j)) << i << "," << j;
+  EXPECT_EQ(Px(*Target, 14, 10), Back);
+}
+
 TEST_F(Render, TheDirtyRegionHoldsThePictureAndTheSlidesCaptions) {
   Design(160, 100);
   auto pic = CodedPicture(20, 10);

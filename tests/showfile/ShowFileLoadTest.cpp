@@ -93,6 +93,51 @@ TEST_P(EveryVersion, HeaderAndStyleSheet) {
   EXPECT_EQ(ss.FBorderColor, (f & 0x001) ? 0x445566 : 0);
 }
 
+// The style sheet's caption and its three extra captions are placed on the
+// slides like the slides' own, so they are converted to pixels as theirs are.
+TEST_P(FieldRecordVersion, StyleSheetCaptionPositions) {
+  const ShowVersion v = GetParam();
+  const uint16_t f = F(v);
+  const bool hiMetric = f & 0x004;
+  struct Pos {
+    int32_t Top, Left, Width;
+  };
+  // Distinct per caption, and within 16 bits for the versions that store that.
+  auto stored = [&](int k) {
+    return hiMetric ? Pos{-265 * (k + 1), 529 * (k + 2), 2646 * (k + 1)} : Pos{10 * (k + 1), 20 * (k + 2), 90 + k};
+  };
+  WShow show = RichShow(v);
+  auto place = [&](WCaption& c, int k) {
+    Pos p = stored(k);
+    c.Top = p.Top;
+    c.Left = p.Left;
+    c.Width = p.Width;
+  };
+  place(show.StyleSheet.Caption, 0);
+  for (int i = 0; i < 3; ++i) place(show.StyleSheet.ExtraCaptions[i], i + 1);
+  ASSERT_TRUE(Load(show));
+
+  auto expectPlaced = [&](const TSlideCaption& c, int k, const char* which) {
+    Pos p = stored(k);
+    if (hiMetric) {
+      vcl::TPoint at = ToDevice(p.Left, p.Top);
+      EXPECT_EQ(c.FLeft, at.X) << which;
+      EXPECT_EQ(c.FTop, at.Y) << which;
+      EXPECT_EQ(c.FWidth, ToDevice(p.Width, 0).X) << which;
+      EXPECT_GT(c.FTop, 0) << which;  // the upward HIMETRIC axis turned down
+    } else {
+      EXPECT_EQ(c.FLeft, p.Left) << which;
+      EXPECT_EQ(c.FTop, p.Top) << which;
+      EXPECT_EQ(c.FWidth, p.Width) << which;
+    }
+  };
+  const TStyleSheet& ss = *Show->FStyleSheet;
+  expectPlaced(*ss.FCaption, 0, "sheet caption");
+  if (!(f & 0x010)) return;  // no extra captions stored before 7.0
+  const char* names[] = {"extra 0", "extra 1", "extra 2"};
+  for (int i = 0; i < 3; ++i) expectPlaced(*ss.FExtraCaptions[i], i + 1, names[i]);
+}
+
 TEST_P(FieldRecordVersion, Slides) {
   const ShowVersion v = GetParam();
   const uint16_t f = F(v);

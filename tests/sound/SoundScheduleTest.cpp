@@ -276,6 +276,53 @@ TEST_F(ScheduleTest, AContinuingSoundKeepsLoopingOnlyWhileAskedAndTakesTheNewVol
   }
 }
 
+// A looping sound's end watch has stopped at its first wrap; the slide that
+// switches the loop off must still learn of the end.
+TEST_F(ScheduleTest, AContinuingSoundWhoseLoopIsSwitchedOffReportsItsEnd) {
+  const std::string back = SoundFile("back.wav", 1000);
+  struct Case {
+    TSlideDurationType Rule;
+    bool Loop;
+    bool Closes;                  // the end closes the sound
+    std::vector<int32_t> Waits;  // what the end asks of the slide timer
+  } cases[] = {
+      {sdBackSoundEnded, true, true, {800}},  // waits for it: the loop goes
+      {sdTimeElapsed, false, true, {}},
+      {sdTimeElapsed, true, false, {}},  // still looping: it goes on
+  };
+  for (const Case& c : cases) {
+    Show.FSlides->Clear();
+    FreeSounds();
+    Waits.clear();
+    TSlide* first = AddSlide(sdTimeElapsed, 1000, 0, {}, {back.c_str(), 0, 255, true});
+    TSlide* second = AddSlide(c.Rule, 800);
+    second->FBackSound->Loop = c.Loop;
+    Current = 0;
+    ASSERT_TRUE(ManageSound(Host, first));
+    TSound* s = BackSound;
+    fakesound::SetPosition(*s, 500);
+    PumpFor(150);
+    fakesound::SetPosition(*s, 100);  // went round
+    ASSERT_TRUE(PumpUntil([&] { return s->FEndThread == nullptr; }, 2000)) << c.Rule;
+    ASSERT_TRUE(s->IsOpen());
+
+    Current = 1;
+    ASSERT_TRUE(ManageSound(Host, second));
+    ASSERT_EQ(BackSound, s);
+    // What the slide change does for a slide that waits for the back sound.
+    if (c.Rule == sdBackSoundEnded) s->OnSoundEnd = SoundEndedEvent(Host);
+    fakesound::SetPosition(*s, 990);
+    if (c.Closes) {
+      EXPECT_TRUE(PumpUntil([&] { return !s->IsOpen(); }, 2000)) << c.Rule << c.Loop;
+    } else {
+      PumpFor(300);
+      EXPECT_TRUE(s->IsOpen());
+    }
+    PumpFor(50);
+    EXPECT_EQ(Waits, c.Waits) << c.Rule << c.Loop;
+  }
+}
+
 TEST_F(ScheduleTest, FadesStartFromTheirOwnVolume) {
   const std::string fore = SoundFile("fore.wav", 60000);
   TSlide* up = AddSlide(sdTimeElapsed, 1000, 0, {fore.c_str(), 0, 200, false, foFadeUp, 2000});

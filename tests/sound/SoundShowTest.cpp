@@ -13,6 +13,7 @@
 #include "player/SlideShow.h"
 #include "player/Sound.h"
 #include "tests/sound/OurSoundLibrary.h"
+#include "tests/support/AviWriter.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWindowProbe.h"
 #include "tests/support/ShowWriter.h"
@@ -20,6 +21,7 @@
 #include "tests/support/ZipBuilder.h"
 #include "vcl/Forms.h"
 #include "vcl/Registry.h"
+#include "vcl/SysUtils.h"
 
 using namespace vcl;
 
@@ -42,6 +44,39 @@ class SoundShow : public OurSoundLibraryTest {
     return s;
   }
 
+  struct TChange {
+    DWORD At;  // ms since the window was shown
+    int Index;
+  };
+  // Plays the show full screen until Count slide changes happened or
+  // LimitMs passed; answers each change with the slide it presented.
+  std::vector<TChange> PlayChanges(size_t Count, DWORD LimitMs) {
+    auto* form = new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false,
+                                    nullptr);
+    form->FLoop = true;
+    std::vector<TChange> changes;
+    const DWORD start = GetTickCount();
+    TTimer probe(nullptr);
+    probe.SetInterval(10);
+    probe.OnTimer = [&](TObject*) {
+      if (form->SlideChanges() > changes.size()) changes.push_back({GetTickCount() - start, form->FCurrentIndex});
+      if (changes.size() >= Count || GetTickCount() - start > LimitMs) {
+        form->FStopping = true;
+        form->ModalResult = mrAbort;
+      }
+    };
+    probe.SetEnabled(true);
+    form->ShowModal();
+    probe.SetEnabled(false);
+    delete form;
+    return changes;
+  }
+  static std::string Describe(const std::vector<TChange>& Changes) {
+    std::string out;
+    for (const TChange& c : Changes) out += Format("%lu ms: slide %d\n", c.At, c.Index);
+    return out;
+  }
+
   TSlideShow Show{nullptr, nullptr};
 };
 
@@ -55,40 +90,64 @@ TEST_F(SoundShow, SlidesMoveOnAtTheSoundsEndAndAtTheSyncPoint) {
   sync->FBackSound->FFileName = Tone("back.wav", 5000);
   Add(clBlue, sdTimeElapsed, 1000);
 
-  auto* form = new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false,
-                                  nullptr);
-  form->FLoop = true;
-  std::vector<DWORD> changes;
-  std::vector<int> indexes;
-  const DWORD start = GetTickCount();
-  TTimer probe(nullptr);
-  probe.SetInterval(10);
-  probe.OnTimer = [&](TObject*) {
-    if (form->SlideChanges() > changes.size()) {
-      changes.push_back(GetTickCount() - start);
-      indexes.push_back(form->FCurrentIndex);
-    }
-    if (changes.size() >= 3 || GetTickCount() - start > 15000) {
-      form->FStopping = true;
-      form->ModalResult = mrAbort;
-    }
-  };
-  probe.SetEnabled(true);
-  form->ShowModal();
-  probe.SetEnabled(false);
-  delete form;
-
+  std::vector<TChange> changes = PlayChanges(3, 15000);
   ASSERT_EQ(changes.size(), 3u);
+  std::vector<int> indexes;
+  for (const TChange& c : changes) indexes.push_back(c.Index);
   EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
   // The output may start the sound up to its buffer's length late.
-  const DWORD first = changes[1] - changes[0];
+  const DWORD first = changes[1].At - changes[0].At;
   EXPECT_GE(first, 800u + 300 - 50);
   EXPECT_LT(first, 800u + 300 + 1500);
-  const DWORD second = changes[2] - changes[1];
+  const DWORD second = changes[2].At - changes[1].At;
   EXPECT_GE(second, 2500u - 50);
   EXPECT_LT(second, 2500u + 1500);
   EXPECT_EQ(ForeSound, nullptr);
   EXPECT_EQ(BackSound, nullptr);
+}
+
+// A back sound looping from the first slide goes on into the second, which
+// has none of its own and waits for the back sound's end: switching the
+// loop off there lets the sound end and the slide with it.
+TEST_F(SoundShow, ACarriedOverLoopingBackSoundEndsTheSlideThatWaitsForIt) {
+  // Long enough for the sound to have gone round more than once.
+  TSlide* first = Add(clRed, sdTimeElapsed, 2000);
+  first->FBackSound->Play_Sound = true;
+  first->FBackSound->Loop = true;
+  first->FBackSound->FFileName = Tone("loop.wav", 600);
+  Add(clLime, sdBackSoundEnded, 300);
+  Add(clBlue, sdTimeElapsed, 1000);
+
+  std::vector<TChange> changes = PlayChanges(3, 10000);
+  ASSERT_EQ(changes.size(), 3u) << "the slide waiting for the carried-over sound never ended\n"
+                                << Describe(changes);
+  EXPECT_EQ(changes[2].Index, 2);
+  // The rest of the sound's round, then 300 ms.
+  const DWORD waited = changes[2].At - changes[1].At;
+  EXPECT_GE(waited, 300u) << Describe(changes);
+  EXPECT_LT(waited, 600u + 300 + 1500) << Describe(changes);
+}
+
+// A video slide whose rule waits for a sync point of a sound shorter than
+// the video: the sound's end does not cut the video, which ends the slide.
+TEST_F(SoundShow, AVideoSlideIsNotCutShortByItsSoundsEnd) {
+  const std::string clip = Folder + "\\long.avi";
+  ASSERT_TRUE(WriteTestAvi(clip, 64, 48, 40, [](int, int, int) { return clYellow; }, false, 32));  // 4 s
+  Add(clRed, sdTimeElapsed, 500);
+  TSlide* video = Add(clBlack, sdForeSoundSync, 200);
+  video->FFileName = clip;
+  video->FPicWidth = static_cast<int16_t>(Screen->Width() / 2);
+  video->FPicHeight = static_cast<int16_t>(Screen->Height() / 2);
+  video->FForeSound->Play_Sound = true;
+  video->FForeSound->FFileName = Tone("short.wav", 300);
+  Add(clBlue, sdTimeElapsed, 60000);
+
+  std::vector<TChange> changes = PlayChanges(3, 14000);
+  ASSERT_EQ(changes.size(), 3u) << Describe(changes);
+  EXPECT_EQ(changes[1].Index, 1);
+  // The sound ended after 300 ms; the slide lasts at least its video.
+  EXPECT_GE(changes[2].At - changes[1].At, 4000u) << Describe(changes);
+  DeleteFileA(clip.c_str());
 }
 
 // The extraction window in this process -------------------------------------------------

@@ -19,6 +19,7 @@
 //   shownfrom DAYS               the first date the slide may show, in days
 //                                from 1899-12-30 (a past end: shownuntil)
 //   thumbnail PATH               the slide's thumbnail (a BMP file)
+//   crop LEFT TOP RIGHT BOTTOM   the slide's crop rectangle, in picture pixels
 #include <windows.h>
 
 #include <cstdio>
@@ -165,6 +166,9 @@ std::vector<uint8_t> Build(const std::string& descPath) {
       b.Last(line).Schedule.Start = std::stod(rest);
     } else if (cmd == "shownuntil") {
       b.Last(line).Schedule.End = std::stod(rest);
+    } else if (cmd == "crop") {
+      std::array<int32_t, 4>& r = b.Last(line).CropRect;
+      std::istringstream(rest) >> r[0] >> r[1] >> r[2] >> r[3];
     } else if (cmd == "thumbnail") {
       b.Last(line).Thumbnail = showattach::ReadFileBytes(b.Path(rest));
     } else {
