@@ -1,7 +1,6 @@
 #include "BmpRle.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vcl {
 namespace {
