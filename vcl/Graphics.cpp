@@ -902,7 +902,12 @@ void TBitmap::LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, 
   HBITMAP nb = CreateDib(f, w, h, pixels);
   GdiFlush();
   const TRleResult r = DecodeBmpRle(data, f.Bits, w, h, {pixels, row * static_cast<size_t>(h)}, row);
-  s.Seek(start + dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
+  try {
+    s.Seek(start + dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
+  } catch (...) {
+    DeleteObject(nb);
+    throw;
+  }
   if (FPalette) DeleteObject(FPalette);
   FPalette = nullptr;
   FPixelFormat = PixelFormatOf(f);
