@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -55,17 +56,23 @@ TContributions Contributions(int srcN, int dstN, double radius) {
       std::fill(w.begin(), w.end(), 0.0);
       w[static_cast<size_t>(std::clamp(static_cast<int>(std::lround(center)), first, last) - first)] = sum = 1;
     }
-    // Round to fixed point and give the residue to the largest weight, so
-    // flat areas keep their value exactly.
+    // Round to fixed point by largest remainder: the weights stay >= 0 and
+    // sum to WeightOne exactly, so flat areas keep their value however many
+    // taps a deep shrink has (where one tap would have to take a big
+    // residue, and go negative). It equals plain rounding whenever that
+    // already sums to WeightOne.
     std::vector<int> q(w.size());
+    std::vector<std::pair<double, size_t>> rest(w.size());
     int total = 0;
-    size_t big = 0;
     for (size_t k = 0; k < w.size(); ++k) {
-      q[k] = static_cast<int>(std::lround(w[k] / sum * WeightOne));
+      double v = w[k] / sum * WeightOne, f = std::floor(v);
+      q[k] = static_cast<int>(f);
       total += q[k];
-      if (w[k] > w[big]) big = k;
+      rest[k] = {v - f, k};
     }
-    q[big] += WeightOne - total;
+    const size_t missing = static_cast<size_t>(std::clamp(WeightOne - total, 0, static_cast<int>(w.size())));
+    std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t k = 0; k < missing; ++k) ++q[rest[k].second];
     // Trim zero weights at both ends; pad to an even count with a zero
     // weight (the passes read that one tap past the last but never use it).
     size_t a = 0, b = q.size();
@@ -105,26 +112,26 @@ void VerticalScalar(const uint8_t* const* rows, const int16_t* w, int count, uin
   }
 }
 
-__attribute__((target("sse2"))) void VerticalSse2(const uint8_t* const* rows, const int16_t* w, int count,
+// Vertical pass, 16 bytes at a time. Pairs holds this row's weights two by
+// two, each pair broadcast (the contributions' Pairs), so any number of
+// taps is taken, however far the picture shrinks.
+__attribute__((target("sse2"))) void VerticalSse2(const uint8_t* const* rows, const int32_t* pairs, int count,
                                                    uint8_t* out, size_t bytes) {
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(WeightOne / 2);
-  // Weight pairs broadcast once per target row.
-  __m128i pairs[64];
-  const int npairs = std::min(count / 2, 64);
-  for (int k = 0; k < npairs; ++k)
-    pairs[k] = _mm_set1_epi32(static_cast<int>(static_cast<uint16_t>(w[2 * k]) |
-                                               static_cast<uint32_t>(static_cast<uint16_t>(w[2 * k + 1])) << 16));
+  const __m128i* w = reinterpret_cast<const __m128i*>(pairs);
+  const int npairs = count / 2;
   for (size_t i = 0; i + 16 <= bytes; i += 16) {
     __m128i a0 = half, a1 = half, a2 = half, a3 = half;
     for (int k = 0; k < npairs; ++k) {
+      const __m128i pair = _mm_loadu_si128(w + k);
       __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k] + i));
       __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + i));
       __m128i pl = _mm_unpacklo_epi8(p, zero), ph = _mm_unpackhi_epi8(p, zero);
       __m128i ql = _mm_unpacklo_epi8(q, zero), qh = _mm_unpackhi_epi8(q, zero);
-      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(pl, ql), pairs[k]));
-      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(pl, ql), pairs[k]));
-      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(ph, qh), pairs[k]));
-      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(ph, qh), pairs[k]));
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(pl, ql), pair));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(pl, ql), pair));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(ph, qh), pair));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(ph, qh), pair));
     }
     __m128i lo = _mm_packs_epi32(_mm_srai_epi32(a0, WeightBits), _mm_srai_epi32(a1, WeightBits));
     __m128i hi = _mm_packs_epi32(_mm_srai_epi32(a2, WeightBits), _mm_srai_epi32(a3, WeightBits));
@@ -192,7 +199,7 @@ void HermiteStretch(const TPixelView& Source, const TPixelView& Target, int Byte
     const int16_t* w = cy.Weights.data() + cy.Offset[y];
     if (UseSimd) {
       size_t body = rowBytes & ~size_t(15);
-      VerticalSse2(rows.data(), w, cy.Count[y], mid.data(), body);
+      VerticalSse2(rows.data(), cy.Pairs.data() + cy.Offset[y] * 2, cy.Count[y], mid.data(), body);
       if (body < rowBytes) {
         std::vector<const uint8_t*> tail(rows.begin(), rows.begin() + cy.Count[y]);
         for (auto& r : tail) r += body;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "BmpRle.h"
+
 namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TFont, TPersistent)
@@ -818,6 +820,7 @@ void TBitmap::LoadFromStream(TStream& s) {
 
   DibFormat f;
   f.Bits = static_cast<uint16_t>(bits);
+  const bool rle = !core && (compression == BI_RLE8 || compression == BI_RLE4);
   if (compression == BI_BITFIELDS) {
     if (bits != 16 && bits != 32) fail();
     f.Compression = BI_BITFIELDS;
@@ -831,8 +834,11 @@ void TBitmap::LoadFromStream(TStream& s) {
       for (int i = 0; i < 3; ++i) f.Masks[i] = rd32(m + 4 * i);
     }
     if (!f.Masks[0] || !f.Masks[1] || !f.Masks[2]) fail();
+  } else if (rle) {
+    // Run-length data is stored bottom-up only, at its own depth.
+    if (topDown || bits != (compression == BI_RLE8 ? 8u : 4u)) fail();
   } else if (compression != BI_RGB) {
-    fail();  // run-length and embedded JPEG/PNG data are not read
+    fail();  // embedded JPEG/PNG data is not read
   }
 
   // Colour table: entries for indexed formats, optional (and skipped) otherwise.
@@ -851,6 +857,10 @@ void TBitmap::LoadFromStream(TStream& s) {
   const int64_t row = DibRowBytes(w, static_cast<int>(bits));
   const int64_t image = row * h;
   if (image > MaxBitmapBytes) fail();
+  if (rle) {
+    LoadRle(s, start, offBits > used && offBits < avail ? offBits : used, avail, rd32(hdr.data() + 20), f, w, h);
+    return;
+  }
   if (offBits > used && offBits + image <= avail) {
     s.Seek(start + offBits, soBeginning);
     used = offBits;
@@ -865,6 +875,35 @@ void TBitmap::LoadFromStream(TStream& s) {
     } else {
       s.ReadBuffer(pixels, static_cast<int32_t>(image));
     }
+  } catch (...) {
+    DeleteObject(nb);
+    throw;
+  }
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = nullptr;
+  FPixelFormat = PixelFormatOf(f);
+  Adopt(nb, pixels, f, w, h);
+}
+
+// Run-length data: its claimed size is trusted no further than the stream
+// and what the most wasteful encoder writes for this picture (a run per
+// pixel, an end of line per row). Damaged data still gives a picture: what
+// was decoded, index 0 elsewhere.
+void TBitmap::LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed,
+                      const DibFormat& f, int w, int h) {
+  const int64_t wasteful = 2 * static_cast<int64_t>(w) * h + 4 * static_cast<int64_t>(h) + 2;
+  int64_t size = std::min({avail - dataAt, wasteful, MaxBitmapBytes});
+  if (claimed) size = std::min<int64_t>(size, claimed);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  s.Seek(start + dataAt, soBeginning);
+  if (size) s.ReadBuffer(data.data(), static_cast<int32_t>(size));
+  const size_t row = static_cast<size_t>(DibRowBytes(w, f.Bits));
+  uint8_t* pixels = nullptr;
+  HBITMAP nb = CreateDib(f, w, h, pixels);
+  GdiFlush();
+  const TRleResult r = DecodeBmpRle(data, f.Bits, w, h, {pixels, row * static_cast<size_t>(h)}, row);
+  try {
+    s.Seek(start + dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
   } catch (...) {
     DeleteObject(nb);
     throw;

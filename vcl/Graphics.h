@@ -427,6 +427,9 @@ class TBitmap : public TGraphic {
   // Makes a DIB of format fmt and size w x h holding the old picture.
   void Rebuild(const DibFormat& fmt, int w, int h);
   DibFormat FormatFor(TPixelFormat pf) const;
+  // The pixels of a run-length BMP, from its data at dataAt.
+  void LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed, const DibFormat& f, int w,
+               int h);
   void Adopt(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void FreeContext() const;
 

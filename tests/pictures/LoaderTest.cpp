@@ -114,6 +114,26 @@ TEST(LoadPicture, StatusByExtensionGroup) {
   Application->SetTitle(title);
 }
 
+TEST(LoadPicture, RunLengthBitmapsMatchTheirPlainTwins) {
+  // ImageMagick's run-length coding of a picture against its plain 4-bit
+  // file: the same colours at every pixel.
+  for (const char* name : {"pattern", "shapes"}) {
+    SCOPED_TRACE(name);
+    TPicture rle, plain;
+    std::string error;
+    ASSERT_EQ(LoadPictureFromFile(Path(std::string(name) + "_rle8.bmp"), &rle, error, TRect()), lsLoaded) << error;
+    ASSERT_EQ(LoadPictureFromFile(Path(std::string(name) + "_pal4.bmp"), &plain, error, TRect()), lsLoaded) << error;
+    TBitmap *a = rle.Bitmap(), *b = plain.Bitmap();
+    EXPECT_EQ(a->PixelFormat(), pf8bit);
+    ASSERT_EQ(a->Width(), b->Width());
+    ASSERT_EQ(a->Height(), b->Height());
+    int differ = 0;
+    for (int y = 0; y < a->Height(); ++y)
+      for (int x = 0; x < a->Width(); ++x) differ += !(PixelOf(a, x, y) == PixelOf(b, x, y));
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST(LoadPicture, MissingFileAndDamagedBitmapGiveStatus7WithTheirMessage) {
   TPicture pic;
   std::string error;

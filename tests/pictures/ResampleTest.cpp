@@ -89,6 +89,64 @@ TEST(Hermite, SimdPathGivesTheScalarBytes) {
   }
 }
 
+// Deep shrinks: thousands of taps per target pixel, in both directions.
+// Widths of 19 and 6 pixels leave a row tail that the SIMD pass hands to the
+// scalar code, so both parts of a row are checked.
+struct TDeepShrink {
+  int SW, SH, DW, DH;
+} const DeepShrinks[] = {
+    {19, 3000, 19, 40}, {19, 3000, 7, 20}, {6, 3000, 6, 1},  {3000, 19, 40, 19}, {3000, 6, 1, 6},
+    {5000, 3, 7, 1},    {3, 5000, 1, 7},   {1, 30000, 1, 1}, {30000, 2, 1, 1},   {200, 129, 200, 1},
+};
+
+TEST(Hermite, DeepShrinksGiveTheScalarBytes) {
+  if (!gfx::ResampleUsesSimd()) GTEST_SKIP() << "no SSE2";
+  SimdGuard g;
+  std::mt19937 rng(23);
+  for (const TDeepShrink& s : DeepShrinks)
+    for (int bpp : {3, 4}) {
+      std::vector<uint8_t> src(static_cast<size_t>(s.SW) * s.SH * bpp);
+      for (auto& v : src) v = static_cast<uint8_t>(rng());
+      gfx::SetResampleSimd(false);
+      std::vector<uint8_t> scalar = Resample(src, s.SW, s.SH, s.DW, s.DH, bpp);
+      gfx::SetResampleSimd(true);
+      ASSERT_EQ(Resample(src, s.SW, s.SH, s.DW, s.DH, bpp), scalar)
+          << s.SW << "x" << s.SH << " -> " << s.DW << "x" << s.DH << " @" << bpp;
+    }
+}
+
+TEST(Hermite, AnyShrinkKeepsAFlatColourAndAveragesStripes) {
+  SimdGuard g;
+  for (bool simd : {false, true}) {
+    gfx::SetResampleSimd(simd);
+    for (const TDeepShrink& s : DeepShrinks)
+      for (int bpp : {3, 4}) {
+        SCOPED_TRACE(::testing::Message() << s.SW << "x" << s.SH << " -> " << s.DW << "x" << s.DH << " @" << bpp
+                                          << (simd ? " simd" : " scalar"));
+        const size_t n = static_cast<size_t>(s.SW) * s.SH * bpp;
+        std::vector<uint8_t> flat(n);
+        for (size_t i = 0; i < n; ++i) flat[i] = static_cast<uint8_t>(200 - 40 * (i % bpp));
+        std::vector<uint8_t> out = Resample(flat, s.SW, s.SH, s.DW, s.DH, bpp);
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 200 - 40 * (i % bpp)) << "byte " << i;
+        // Black and white lines across the shrink, down to one line from an
+        // even count: the weights are symmetric about the middle, so every
+        // tap counting gives the mean grey, not the colour of a few lines.
+        const bool tall = s.DH == 1 && s.SH % 2 == 0 && s.SH >= 100;
+        if (!tall && !(s.DW == 1 && s.SW % 2 == 0 && s.SW >= 100)) continue;
+        std::vector<uint8_t> lines(n);
+        for (size_t i = 0; i < n; ++i) {
+          size_t px = i / bpp, x = px % s.SW, y = px / s.SW;
+          lines[i] = ((tall ? y : x) & 1) ? 255 : 0;
+        }
+        out = Resample(lines, s.SW, s.SH, s.DW, s.DH, bpp);
+        for (size_t i = 0; i < out.size(); ++i) {
+          ASSERT_GE(out[i], 126) << "byte " << i;
+          ASSERT_LE(out[i], 129) << "byte " << i;
+        }
+      }
+  }
+}
+
 TEST(Stretch, KeepsPixelFormatAndTransparencyInEveryRendererFormat) {
   const TPixelFormat formats[] = {pf24bit, pf32bit, pf16bit, pf15bit, pf8bit, pf4bit, pf1bit};
   for (TPixelFormat pf : formats) {

@@ -62,6 +62,14 @@ c pattern.ppm -depth 16 ppm:pattern16.ppm
 pnmdepth 1000 pattern.ppm >pattern_max1000.ppm
 pbmtopbm <bits_ascii.pbm >bits.pbm 2>/dev/null || pnmtopnm <bits_ascii.pbm >bits.pbm
 cp pattern.png png_content.bmp
+# The same 16-colour pictures run-length coded (8 bits) and plain (4 bits):
+# the pattern gives runs of one and two pixels, the shapes long runs.
+shapes=(-size 41x30 xc:white -fill red -draw 'rectangle 5,5 20,12' -fill blue -draw 'circle 30,20 34,24'
+  -fill lime -draw 'line 0,29 40,0')
+c pattern.ppm -colors 16 -type Palette -compress RLE bmp3:pattern_rle8.bmp
+c pattern.ppm -colors 16 -type Palette -compress none bmp3:pattern_pal4.bmp
+c "${shapes[@]}" -colors 16 -type Palette -compress RLE bmp3:shapes_rle8.bmp
+c "${shapes[@]}" -colors 16 -type Palette -compress none bmp3:shapes_pal4.bmp
 c -size 384x512 xc:'rgb(200,60,30)' -size 384x512 xc:'rgb(40,120,220)' +append pcd:halves.pcd
 c pattern.ppm -quality 95 jpg:pattern.jpg
 c -size 4000x3000 plasma:fractal -seed 7 -quality 90 jpg:photo_4000x3000.jpg 2>/dev/null ||

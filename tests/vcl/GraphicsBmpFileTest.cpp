@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "GraphicsTestUtil.h"
+#include "vcl/BmpRle.h"
 
 using namespace vcl;
 
@@ -154,7 +157,12 @@ std::vector<Damage> DamagedFiles() {
   d.push_back({"most negative height", Bmp(2, INT32_MIN, 24, BI_RGB, {}, px)});
   d.push_back({"cap-sized claim", Bmp(30000, 3000, 32, BI_RGB, {}, px)});
   d.push_back({"bit count 7", Bmp(2, 2, 7, BI_RGB, {}, px)});
-  d.push_back({"run-length data", Bmp(2, 2, 8, BI_RLE8, std::vector<uint8_t>(1024), px)});
+  const std::vector<uint8_t> eob = {0, 1};
+  d.push_back({"run-length top-down", Bmp(2, -2, 8, BI_RLE8, {}, eob)});
+  d.push_back({"RLE8 at 4 bits", Bmp(2, 2, 4, BI_RLE8, {}, eob)});
+  d.push_back({"RLE4 at 8 bits", Bmp(2, 2, 8, BI_RLE4, {}, eob)});
+  d.push_back({"RLE8 at 24 bits", Bmp(2, 2, 24, BI_RLE8, {}, eob)});
+  d.push_back({"run-length past the pixel cap", Bmp(60000, 60000, 8, BI_RLE8, {}, eob)});
   d.push_back({"zero bit masks", Bmp(2, 2, 16, BI_BITFIELDS, std::vector<uint8_t>(12), px)});
   d.push_back({"bitfields at 24 bits", Bmp(2, 2, 24, BI_BITFIELDS, std::vector<uint8_t>(12, 0xFF), px)});
   d.push_back({"colour table past the end", Bmp(2, 2, 8, BI_RGB, {}, px, 200)});
@@ -173,6 +181,222 @@ TEST(BmpFile, DamagedFilesRaiseInvalidGraphic) {
     EXPECT_THROW(Load(b, d.Bytes), EInvalidGraphic) << d.Name;
     EXPECT_EQ(b.Width(), 3) << d.Name << ": the old picture stays";
   }
+}
+
+// Run-length files ----------------------------------------------------------
+
+// Writes run-length codes; absolute runs get their padding to 16 bits.
+struct Rle {
+  int Bits;
+  std::vector<uint8_t> B;
+  Rle& Run(int n, uint8_t v) {
+    B.insert(B.end(), {static_cast<uint8_t>(n), v});
+    return *this;
+  }
+  // Pixel values, one a pixel (nibbles at 4 bits).
+  Rle& Abs(const std::vector<uint8_t>& px) {
+    B.insert(B.end(), {0, static_cast<uint8_t>(px.size())});
+    const size_t from = B.size();
+    if (Bits == 8) B.insert(B.end(), px.begin(), px.end());
+    else
+      for (size_t i = 0; i < px.size(); i += 2)
+        B.push_back(static_cast<uint8_t>(px[i] << 4 | (i + 1 < px.size() ? px[i + 1] : 0)));
+    if ((B.size() - from) & 1) B.push_back(0);
+    return *this;
+  }
+  Rle& Eol() { return Raw({0, 0}); }
+  Rle& Eob() { return Raw({0, 1}); }
+  Rle& Delta(int dx, int dy) { return Raw({0, 2, static_cast<uint8_t>(dx), static_cast<uint8_t>(dy)}); }
+  Rle& Raw(const std::vector<uint8_t>& bytes) {
+    B.insert(B.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+};
+
+// A grey ramp of 16 entries: index i is (17i, 17i, 17i).
+std::vector<uint8_t> Ramp() {
+  std::vector<uint8_t> t;
+  for (int i = 0; i < 16; ++i) t.insert(t.end(), {static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i),
+                                                  static_cast<uint8_t>(17 * i), 0});
+  return t;
+}
+
+std::vector<uint8_t> RleBmp(int w, int h, const Rle& r, uint32_t claimed = 0) {
+  std::vector<uint8_t> f = Bmp(w, h, static_cast<uint16_t>(r.Bits), r.Bits == 8 ? BI_RLE8 : BI_RLE4, Ramp(), r.B, 16);
+  Put32(f, 34, claimed ? claimed : static_cast<uint32_t>(r.B.size()));
+  return f;
+}
+
+// The pixel indices as hex digits, one string a row, the file's order
+// (bottom row first).
+std::vector<std::string> Indices(TBitmap& b) {
+  std::vector<std::string> rows;
+  const int bits = b.BitCount();
+  for (int y = b.Height() - 1; y >= 0; --y) {
+    const uint8_t* p = static_cast<const uint8_t*>(b.ScanLine(y));
+    std::string row;
+    for (int x = 0; x < b.Width(); ++x) {
+      int v = bits == 8 ? p[x] : (p[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+      row += "0123456789abcdef"[v & 0x0F];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(BmpRle, EveryEscapePlacesItsPixelsAtBothDepths) {
+  // 8 bits: a run, an odd absolute run (padded), end of line, a delta, and
+  // the end of the bitmap before the top row.
+  Rle r8{8, {}};
+  r8.Run(2, 1).Abs({2, 3, 4}).Eol().Delta(1, 1).Run(1, 5).Abs({6, 7, 8, 9}).Eob();
+  std::vector<uint8_t> file = RleBmp(6, 4, r8);
+  const int64_t end = static_cast<int64_t>(file.size());
+  file.insert(file.end(), {'t', 'a', 'i', 'l'});
+  TMemoryStream m;
+  m.WriteBuffer(file.data(), static_cast<int32_t>(file.size()));
+  m.SetPosition(0);
+  TBitmap b;
+  b.LoadFromStream(m);
+  EXPECT_EQ(m.Position(), end) << "reads up to the end of the bitmap";
+  EXPECT_EQ(b.PixelFormat(), pf8bit);
+  EXPECT_EQ(Indices(b), (std::vector<std::string>{"112340", "000000", "056789", "000000"}));
+  EXPECT_EQ(At(b, 3, 3), static_cast<TColor>(RGB(51, 51, 51))) << "the file's palette";
+  EXPECT_EQ(At(b, 5, 1), static_cast<TColor>(RGB(153, 153, 153)));
+
+  // 4 bits: a run alternates its two nibbles, from wherever it starts;
+  // absolute runs of 3 and 5 nibbles take 2 and 3 bytes (3 padded to 4).
+  Rle r4{4, {}};
+  r4.Run(5, 0x12).Abs({3, 4, 5}).Eol().Run(1, 0xF0).Run(4, 0xAB).Abs({6, 7, 8, 9, 0xC}).Eol().Delta(3, 0).Run(3, 0xDE).Eob();
+  Load(b, RleBmp(10, 3, r4));
+  EXPECT_EQ(b.PixelFormat(), pf4bit);
+  EXPECT_EQ(Indices(b), (std::vector<std::string>{"1212134500", "fabab6789c", "000ded0000"}));
+  EXPECT_EQ(At(b, 0, 1), static_cast<TColor>(RGB(255, 255, 255)));
+}
+
+// Encodes rows (bottom first) as an encoder would: runs where values repeat
+// (alternate, at 4 bits), absolute runs between them, an end of line per
+// row and the end of the bitmap in place of the last one.
+std::vector<uint8_t> Encode(const std::vector<std::vector<uint8_t>>& rows, int bits) {
+  Rle r{bits, {}};
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const std::vector<uint8_t>& px = rows[y];
+    const size_t w = px.size();
+    auto runAt = [&](size_t i) {
+      size_t n = 1;
+      while (i + n < w && n < 255 && px[i + n] == px[bits == 8 ? i : i + (n & 1)]) ++n;
+      return n;
+    };
+    for (size_t i = 0; i < w;) {
+      size_t n = runAt(i);
+      if (n >= 3 || w - i < 3) {
+        r.Run(static_cast<int>(n), bits == 8 ? px[i] : static_cast<uint8_t>(px[i] << 4 | (n > 1 ? px[i + 1] : 0)));
+        i += n;
+        continue;
+      }
+      size_t j = i;
+      while (j < w && j - i < 255 && runAt(j) < 3) ++j;
+      if (j - i >= 3) {
+        r.Abs(std::vector<uint8_t>(px.begin() + static_cast<std::ptrdiff_t>(i), px.begin() + static_cast<std::ptrdiff_t>(j)));
+      } else {
+        for (size_t k = i; k < j; ++k) r.Run(1, bits == 8 ? px[k] : static_cast<uint8_t>(px[k] << 4));
+      }
+      i = j;
+    }
+    if (y + 1 < rows.size()) r.Eol();
+  }
+  r.Eob();
+  return r.B;
+}
+
+TEST(BmpRle, EncodedPicturesDecodeToTheirPixels) {
+  std::mt19937 rng(7);
+  for (int bits : {8, 4})
+    for (int w : {1, 2, 3, 5, 8, 13, 300})
+      for (int h : {1, 4}) {
+        std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(h));
+        for (auto& row : rows) {
+          // Few values give runs, noise gives absolute runs.
+          const uint32_t spread = rng() % 2 ? 2 : 16;
+          for (int x = 0; x < w; ++x) row.push_back(static_cast<uint8_t>(rng() % spread));
+        }
+        Rle r{bits, Encode(rows, bits)};
+        TBitmap b;
+        Load(b, RleBmp(w, h, r));
+        ASSERT_EQ(b.Width(), w);
+        ASSERT_EQ(b.Height(), h);
+        std::vector<std::string> want;
+        for (const auto& row : rows) {
+          std::string s;
+          for (uint8_t v : row) s += "0123456789abcdef"[v];
+          want.push_back(s);
+        }
+        EXPECT_EQ(Indices(b), want) << bits << " bits, " << w << "x" << h;
+      }
+}
+
+struct HostileRle {
+  const char* Name;
+  int W, H;
+  Rle Codes;
+  uint32_t Claimed;  // biSizeImage; 0: the codes' own size
+  std::vector<std::string> Want;  // bottom row first
+};
+
+std::vector<HostileRle> HostileStreams() {
+  auto r8 = [] { return Rle{8, {}}; };
+  auto r4 = [] { return Rle{4, {}}; };
+  std::vector<HostileRle> t;
+  t.push_back({"run past the row end is clipped, not wrapped", 3, 2, r8().Run(5, 7).Eol().Run(1, 9).Eob(), 0,
+               {"777", "900"}});
+  t.push_back({"4-bit run past the row end", 3, 2, r4().Run(255, 0x12).Eol().Run(1, 0x90).Eob(), 0,
+               {"121", "900"}});
+  t.push_back({"absolute run past the row end", 3, 2, r8().Abs({1, 2, 3, 4, 5}).Run(2, 6).Eol().Run(1, 9).Eob(), 0,
+               {"123", "900"}});
+  t.push_back({"runs after the row is full", 2, 1, r8().Run(2, 1).Run(200, 2).Abs({3, 3, 3}).Eob(), 0, {"11"}});
+  t.push_back({"delta past the row end clips the rest of the row", 3, 3,
+               r8().Delta(10, 1).Run(2, 8).Eol().Run(1, 3).Eob(), 0, {"000", "000", "300"}});
+  t.push_back({"delta past the picture end stops", 2, 3, r8().Run(1, 4).Delta(0, 3).Run(2, 6).Eob(), 0,
+               {"40", "00", "00"}});
+  t.push_back({"huge delta stops", 2, 2, r4().Run(2, 0x55).Delta(255, 255).Run(2, 0x66).Eob(), 0, {"55", "00"}});
+  t.push_back({"data past the last row is not written", 2, 2,
+               r8().Run(2, 1).Eol().Run(2, 2).Eol().Run(2, 3).Eol().Run(2, 4).Eob(), 0, {"11", "22"}});
+  t.push_back({"missing end marker", 3, 3, r8().Run(3, 1).Eol().Run(3, 2), 0, {"111", "222", "000"}});
+  t.push_back({"no data at all", 2, 2, r8(), 0, {"00", "00"}});
+  t.push_back({"truncated absolute run keeps what is there", 4, 2, r8().Raw({0, 6, 5, 6}), 0, {"5600", "0000"}});
+  t.push_back({"truncated 4-bit absolute run", 4, 1, r4().Raw({0, 8, 0x57}), 0, {"5700"}});
+  t.push_back({"truncated run", 2, 1, r8().Run(1, 3).Raw({2}), 0, {"30"}});
+  t.push_back({"truncated delta", 2, 2, r8().Run(1, 3).Raw({0, 2, 1}), 0, {"30", "00"}});
+  t.push_back({"huge claimed size", 2, 1, r8().Run(2, 5).Eob(), 0xFFFFFFF0u, {"55"}});
+  t.push_back({"claimed size cuts the data", 2, 2, r8().Run(2, 5).Eol().Run(2, 6).Eob(), 4, {"55", "00"}});
+  return t;
+}
+
+TEST(BmpRle, HostileStreamsGiveDefinedPictures) {
+  for (const HostileRle& c : HostileStreams()) {
+    SCOPED_TRACE(c.Name);
+    TBitmap b;
+    ASSERT_NO_THROW(Load(b, RleBmp(c.W, c.H, c.Codes, c.Claimed)));
+    ASSERT_EQ(b.Width(), c.W);
+    EXPECT_EQ(Indices(b), c.Want);
+  }
+}
+
+TEST(BmpRle, DecoderWritesOnlyIntoItsBuffer) {
+  // The buffer holds one row of four bytes, though the caller claims more
+  // rows and a wider picture: the guard bytes after it stay untouched.
+  std::vector<uint8_t> mem(4 + 16, 0xAA);
+  const std::vector<uint8_t> data = Rle{8, {}}.Run(255, 7).Eol().Run(255, 8).Eob().B;
+  TRleResult r = DecodeBmpRle(data, 8, 1000, 5, std::span<uint8_t>(mem.data(), 4), 4);
+  EXPECT_EQ(r.Stop, rsEndOfBitmap);
+  EXPECT_EQ(r.Consumed, data.size());
+  EXPECT_EQ(std::vector<uint8_t>(mem.begin(), mem.begin() + 4), std::vector<uint8_t>(4, 7));
+  EXPECT_EQ(std::count(mem.begin() + 4, mem.end(), 0xAA), 16);
+  // What stopped decoding is reported.
+  const std::vector<uint8_t> past = Rle{4, {}}.Delta(0, 9).Run(1, 0x10).B;
+  r = DecodeBmpRle(past, 4, 2, 2, std::span<uint8_t>(mem.data(), 8), 4);
+  EXPECT_EQ(r.Stop, rsPastPicture);
+  EXPECT_EQ(r.Consumed, 4u);
+  EXPECT_EQ(DecodeBmpRle({}, 4, 2, 2, std::span<uint8_t>(mem.data(), 8), 4).Stop, rsDataEnded);
 }
 
 }  // namespace
