@@ -278,6 +278,7 @@ bool IsWindowsXPOrLater() {
 
 bool HasMMX = false;
 bool HasMMXExtensions = false;
+bool HasSSE2 = false;
 
 uint32_t CPUFeaturesFrom(const TCPUIDAnswers& A) {
   if (!A.Works) return 0;
@@ -334,6 +335,8 @@ void InitCPUFeatures() {
   uint32_t f = DetectCPUFeatures();
   HasMMX = (f & 0x20) != 0;
   HasMMXExtensions = (f & 0x200) != 0;
+  TCPUIDAnswers a = QueryCPUID();
+  HasSSE2 = HasMMX && a.MaxStandardLeaf > 0 && (a.Leaf1EDX & (1u << 26)) != 0;
 }
 
 int GetFileMajorVersion(const std::string& FileName) {
