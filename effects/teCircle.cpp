@@ -88,42 +88,6 @@ TRect TCircleTransition::CircleBounds(const TMember& M, int W, int H, int R, boo
   return Rect(x0 - s + 1, y0 - s + 1, x0 + s - 1, y0 + s - 1);
 }
 
-HRGN TCircleTransition::CreateInsideRegion(int X0, int Y0, int R) {
-  // A polygon a few pixels inside the circle, far enough in that its own
-  // rasterising and the ellipse's stay apart; its corners cut the circle by
-  // at most R (1 - cos(pi / Corners)).
-  constexpr int Corners = 128;
-  constexpr int Margin = 3;
-  const double pi = 3.14159265358979323846;
-  const double sag = R * (1 - std::cos(pi / Corners));
-  const double rho = R - Margin - std::ceil(sag);
-  if (rho < 4) return nullptr;
-  POINT pts[Corners];
-  for (int i = 0; i < Corners; ++i) {
-    const double a = 2 * pi * i / Corners;
-    pts[i].x = X0 + static_cast<LONG>(std::lround(rho * std::cos(a)));
-    pts[i].y = Y0 + static_cast<LONG>(std::lround(rho * std::sin(a)));
-  }
-  return CreatePolygonRgn(pts, Corners, WINDING);
-}
-
-HRGN TCircleTransition::CreateSurelyPaintedRegion(TTETransitionData& Data, int Step, int) {
-  const TMember* m = MemberToUse();
-  if (!m) return nullptr;
-  const int W = Data.Width, H = Data.Height;
-  const int r = m->Closes ? MaskSteps - Step : Step;
-  HRGN inside = CreateInsideRegion(CentreAt(m->XHalves, W), CentreAt(m->YHalves, H), r);
-  if (!inside || !(m->ClipsInner && IsSmooth())) return inside;
-  // That member's smooth ellipse leaves the inner square alone.
-  const TRect in = CircleBounds(*m, W, H, r, true);
-  if (!in.IsEmpty()) {
-    HRGN square = CreateRectRgn(in.Left + 1, in.Top + 1, in.Right - 1, in.Bottom - 1);
-    CombineRgn(inside, inside, square, RGN_DIFF);
-    DeleteObject(square);
-  }
-  return inside;
-}
-
 int TCircleTransition::CalcTotalSteps(TTETransitionData& Data) {
   const TMember* m = MemberToUse();
   return m ? StepCount(*m, Data.Width, Data.Height) : 0;
@@ -151,19 +115,8 @@ void TCircleTransition::PaintMask(TBitmap* AMask, int CurrentStep, int StepDelta
   if (!Draw) return;
   const bool clip = m->ClipsInner && IsSmooth() && !UnUpdateRect.IsEmpty();
   HDC dc = canvas->Handle();
-  // The base may have clipped the mask already: that clip comes back after.
-  HRGN before = nullptr;
-  if (clip) {
-    before = CreateRectRgn(0, 0, 0, 0);
-    if (GetClipRgn(dc, before) != 1) {
-      DeleteObject(before);
-      before = nullptr;
-    }
+  if (clip)
     ExcludeClipRect(dc, UnUpdateRect.Left + 1, UnUpdateRect.Top + 1, UnUpdateRect.Right - 1, UnUpdateRect.Bottom - 1);
-  }
   canvas->Ellipse(CircleBounds(*m, W, H, T - C, false));
-  if (clip) {
-    SelectClipRgn(dc, before);
-    if (before) DeleteObject(before);
-  }
+  if (clip) SelectClipRgn(dc, nullptr);
 }

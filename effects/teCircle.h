@@ -38,16 +38,11 @@ class TCircleTransition : public TMaskedTransition {
   // The circle box of radius R about the member's centre; with Inscribed the
   // square inside that circle instead (empty or inverted for R up to 2).
   static vcl::TRect CircleBounds(const TMember& M, int W, int H, int R, bool Inscribed);
-  // A region inside every pixel that the canvas ellipse in the box
-  // (X0 - R, Y0 - R, X0 + R, Y0 + R) covers, a few pixels in from its edge;
-  // nil when the circle is too small to hold one.
-  static HRGN CreateInsideRegion(int X0, int Y0, int R);
 
  protected:
   int CalcTotalSteps(TTETransitionData& Data) override;
   void PaintMask(vcl::TBitmap* AMask, int CurrentStep, int StepDelta, int TotalSteps, int PreviousStep,
                  TTETransitionData& Data, bool Draw, bool TrackDirty) override;
-  HRGN CreateSurelyPaintedRegion(TTETransitionData& Data, int Step, int StepDelta) override;
 
  private:
   const TMember* MemberToUse() const { return FindMember(GetStyleToUse(), GetSubStyleToUse()); }

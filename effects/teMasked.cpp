@@ -1,7 +1,6 @@
 #include "effects/teMasked.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "effects/teRender.h"
@@ -226,23 +225,6 @@ void TMaskedTransition::PaintGreyStep(TTETransitionData& Data, int Level, int St
   ApplyMaskStep(Data, Step, Delta, Step - Delta, MaskSteps, GreyMask, nullptr, true, true, false);
 }
 
-void TMaskedTransition::PaintGreySteps(TTETransitionData& Data, const TGreyPaint* Paints, int Count) {
-  HDC dc = GreyMask->Canvas()->Handle();
-  const TRect all = Rect(0, 0, GreyMask->Width(), GreyMask->Height());
-  for (int i = 0; i < Count; ++i) {
-    HRGN spared = i + 1 < Count ? CreateSurelyPaintedRegion(Data, Paints[i + 1].Step, Paints[i + 1].Delta) : nullptr;
-    if (spared) {
-      HRGN clip = CreateRectRgn(all.Left, all.Top, all.Right, all.Bottom);
-      CombineRgn(clip, clip, spared, RGN_DIFF);
-      SelectClipRgn(dc, clip);
-      DeleteObject(clip);
-      DeleteObject(spared);
-    }
-    PaintGreyStep(Data, Paints[i].Level, Paints[i].Step, Paints[i].Delta);
-    if (spared) SelectClipRgn(dc, nullptr);
-  }
-}
-
 void TMaskedTransition::RenderSmoothStep(TTETransitionData& Data, int CurrentStep, int StepDelta, int PreviousStep) {
   const int C = CurrentStep, D = StepDelta, P = PreviousStep;
   const bool two = UsesTwoSmoothMasks() && PrevGreyMask;
@@ -270,29 +252,24 @@ void TMaskedTransition::RenderSmoothStep(TTETransitionData& Data, int CurrentSte
   }
   DirtyRects->Clear();
 
-  // At most every level, one step at 255 and the skipped steps.
-  TGreyPaint paints[256 + 2];
-  int count = 0;
-  auto paint = [&](int Level, int Step, int Delta) {
-    if (Step >= 1 && Step <= MaskSteps && count < static_cast<int>(std::size(paints)))
-      paints[count++] = {Level, Step, Delta};
-  };
   if (P < MaskSteps) {
+    auto levelsUp = [&] {
+      for (int L = Lo; L <= Hi; L += LevelStep) PaintGreyStep(Data, L, C - (MaxLevel - L) / LevelStep, 1);
+    };
     if (!two) {
       if (inverts && Skip > 0) {
         GdiFlush();
         TRect r = ClippedRect(PrevUpdateRect, Rect(0, 0, gw, gh));
         if (!r.IsEmpty()) PatBlt(GreyMask->Canvas()->Handle(), r.Left, r.Top, r.Width(), r.Height(), BLACKNESS);
       }
-      for (int L = Lo; L <= Hi; L += LevelStep) paint(L, C - (MaxLevel - L) / LevelStep, 1);
-      if (inverts) paint(255, Last + 1, 1);
+      levelsUp();
+      if (inverts) PaintGreyStep(Data, 255, Last + 1, 1);
     } else {
-      if (inverts) paint(255, Last + 1, 1);
-      for (int L = Hi; L >= Lo; L -= LevelStep) paint(L, C - (MaxLevel - L) / LevelStep, 1);
+      if (inverts) PaintGreyStep(Data, 255, Last + 1, 1);
+      for (int L = Hi; L >= Lo; L -= LevelStep) PaintGreyStep(Data, L, C - (MaxLevel - L) / LevelStep, 1);
     }
   }
-  if (Skip > 0 && !inverts) paint(0, P + Skip, Skip);
-  PaintGreySteps(Data, paints, count);
+  if (Skip > 0 && !inverts) PaintGreyStep(Data, 0, P + Skip, Skip);
 
   // The area of the steps still fading.
   ApplyMaskStep(Data, Last, Last - First, First, MaskSteps, GreyMask, nullptr, true, false, true);

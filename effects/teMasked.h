@@ -57,11 +57,6 @@ class TMaskedTransition : public TTimedTransitionEffect {
   // changed area in UpdateRect (and UnUpdateRect, DirtyRects when TrackDirty).
   virtual void PaintMask(vcl::TBitmap* Mask, int CurrentStep, int StepDelta, int TotalSteps, int PreviousStep,
                          TTETransitionData& Data, bool Draw, bool TrackDirty) = 0;
-  // A region of the grey mask that painting Step surely covers in smooth
-  // mode, or nil. A frame paints shapes that nest, the largest first; each
-  // is spared the region of the one after it, which paints over it anyway,
-  // so only rings are painted. The caller deletes the region.
-  virtual HRGN CreateSurelyPaintedRegion(TTETransitionData& Data, int Step, int StepDelta) { return nullptr; }
 
   void Initialize(TTETransitionData& Data, int& TotalSteps) override;
   void Finalize(TTETransitionData& Data) override;
@@ -91,12 +86,6 @@ class TMaskedTransition : public TTimedTransitionEffect {
  private:
   void RenderSmoothStep(TTETransitionData& Data, int CurrentStep, int StepDelta, int PreviousStep);
   void PaintGreyStep(TTETransitionData& Data, int Level, int Step, int Delta);
-  struct TGreyPaint {
-    int Level, Step, Delta;
-  };
-  // The grey steps of a frame in their order, each spared what the next one
-  // surely paints over.
-  void PaintGreySteps(TTETransitionData& Data, const TGreyPaint* Paints, int Count);
   // Calls F(U, N) on the step's area: each dirty rectangle when there are two
   // or more, else UpdateRect less UnUpdateRect.
   template <class F>

@@ -3,9 +3,6 @@
 // and the factory.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <string>
 #include <vector>
 
 #include "effects/teCircle.h"
@@ -203,121 +200,6 @@ TEST(Circle, SmoothRingsFadeIn) {
     EXPECT_EQ(wrong, "") << "member " << s.Style << "." << s.Sub;
     EXPECT_EQ(frames, s.T + 14 - 1) << "member " << s.Style << "." << s.Sub;
   }
-}
-
-namespace {
-
-// The circle with the rings of the smooth frames painted as whole discs, as
-// it was before rings: the reference for the bytes of the ring painting.
-class DiscCircle : public Circle {
- public:
-  int Stride = 1;
-
- protected:
-  int GetStepSize() override { return Stride; }
-  HRGN CreateSurelyPaintedRegion(TTETransitionData&, int, int) override { return nullptr; }
-};
-class RingCircle : public Circle {
- public:
-  int Stride = 1;
-
- protected:
-  int GetStepSize() override { return Stride; }
-};
-
-uint64_t HashBits(TBitmap* B) {
-  if (!B) return 0;
-  GdiFlush();
-  const uint8_t* p = B->ScanLine(B->Height() - 1);
-  uint64_t h = 14695981039346656037ull;
-  for (int i = 0, n = DibRowBytes(B->Width(), B->BitCount()) * B->Height(); i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
-// The work bitmap and both grey masks after every step of a run.
-template <class E>
-std::vector<uint64_t> SmoothRunHashes(const Shape& S, int Smoothing, int Stride, int W, int H) {
-  E e;
-  e.Stride = Stride;
-  e.SetSmoothingLevel(static_cast<uint16_t>(Smoothing));
-  Member(e, S.Style, S.Sub);
-  MaskedPass pass(e, W, H, pf32bit, 7);
-  std::vector<uint64_t> h;
-  e.AfterStep = [&](TTETransitionData& Data, int, int, int) {
-    h.push_back(HashBits(Data.WorkBitmap));
-    h.push_back(HashBits(e.GreyMask));
-    h.push_back(HashBits(e.PrevGreyMask));
-  };
-  e.Run(*pass.Data);
-  return h;
-}
-
-}  // namespace
-
-TEST(Circle, InsideRegionsLieInsideTheCanvasEllipse) {
-  // Every radius up to 300 about a centre inside, a corner outside and an
-  // edge of an 8-bit bitmap, and a few large circles cut by it.
-  const int W = 701, H = 613;
-  TBitmap b;
-  SetupBitmap(&b, nullptr, W, H, pf8bit);
-  b.Canvas()->Pen.Color = clBlack;
-  b.Canvas()->Brush.Color = clBlack;
-  struct Centre {
-    int X, Y, MaxR;
-  } centres[] = {{350, 306, 300}, {-5, -9, 300}, {700, 300, 300}, {0, 0, 1500}, {350, 613, 900}};
-  std::vector<int> radii;
-  for (int r = 0; r <= 300; ++r) radii.push_back(r);
-  for (int r : {401, 563, 777, 900, 1203, 1500}) radii.push_back(r);
-  std::string wrong;
-  int checked = 0;
-  for (const Centre& c : centres)
-    for (int r : radii) {
-      if (r > c.MaxR || !wrong.empty()) continue;
-      HRGN in = TCircleTransition::CreateInsideRegion(c.X, c.Y, r);
-      if (r < 8) EXPECT_EQ(in, nullptr) << r;
-      if (!in) continue;
-      PatBlt(b.Canvas()->Handle(), 0, 0, W, H, WHITENESS);
-      b.Canvas()->Ellipse(c.X - r, c.Y - r, c.X + r, c.Y + r);
-      GdiFlush();
-      std::vector<uint8_t> data(GetRegionData(in, 0, nullptr));
-      GetRegionData(in, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
-      const auto* rd = reinterpret_cast<const RGNDATA*>(data.data());
-      const RECT* rects = reinterpret_cast<const RECT*>(rd->Buffer);
-      for (DWORD i = 0; i < rd->rdh.nCount && wrong.empty(); ++i)
-        for (int y = std::max<int>(rects[i].top, 0); y < std::min<int>(rects[i].bottom, H) && wrong.empty(); ++y) {
-          const uint8_t* row = b.ScanLine(y);
-          for (int x = std::max<int>(rects[i].left, 0); x < std::min<int>(rects[i].right, W); ++x)
-            if (row[x] != 0) {
-              wrong = "radius " + std::to_string(r) + " about " + std::to_string(c.X) + "," + std::to_string(c.Y) +
-                      ": " + std::to_string(x) + "," + std::to_string(y) + " is outside";
-              break;
-            }
-          ++checked;
-        }
-      DeleteObject(in);
-    }
-  EXPECT_EQ(wrong, "");
-  EXPECT_GT(checked, 100000);
-}
-
-TEST(Circle, SmoothRingsGiveTheBytesOfWholeDiscs) {
-  if (!HasMMX) GTEST_SKIP() << "smooth mode needs MMX";
-  // An odd width above 64 pixels; one step a frame, a few, and more than a
-  // level span (the oldest steps then painted fully new).
-  const int W = 133, H = 71;
-  for (const Shape& s : Shapes)
-    for (int smoothing : {1, 6})
-      for (int stride : {1, 5, 40}) {
-        std::vector<uint64_t> discs = SmoothRunHashes<DiscCircle>(s, smoothing, stride, W, H);
-        std::vector<uint64_t> rings = SmoothRunHashes<RingCircle>(s, smoothing, stride, W, H);
-        ASSERT_GT(discs.size(), 3u);
-        ASSERT_EQ(rings.size(), discs.size());
-        size_t i = 0;
-        while (i < discs.size() && discs[i] == rings[i]) ++i;
-        static const char* what[] = {"work bitmap", "grey mask", "second grey mask"};
-        EXPECT_EQ(i, discs.size()) << "member " << s.Style << "." << s.Sub << " smoothing " << smoothing
-                                   << " by " << stride << ": " << what[i % 3] << " after step " << i / 3 + 1;
-      }
 }
 
 TEST(Circle, RegisteredAndMadeByTheFactory) {
