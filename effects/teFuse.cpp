@@ -110,9 +110,11 @@ bool TFuseTransition::CopyNewCells(TTETransitionData& Data, int Style, int First
   TBitmap* work = Data.WorkBitmap;
   TBitmap* pic = Data.NewPicture;
   if (!work || !pic || work->PixelFormat() != pic->PixelFormat()) return false;
-  // Black is all bits 0 and white all bits 1 only in these formats, so a
-  // black pattern pixel takes the whole new pixel and a white one keeps all
-  // of the old (but for the fourth byte of 32 bits, which the first blit took).
+  // Only in these formats is black all bits 0 and white all bits 1 (but for
+  // the fourth byte of 32 bits, 0 in white too), so that a black pattern
+  // pixel takes the whole new pixel and a white one keeps the old one. The
+  // fourth byte the blit takes from the new picture everywhere: the first
+  // blit of the pass did that once.
   const int bpp = work->PixelFormat() == pf32bit ? 4 : work->PixelFormat() == pf24bit ? 3 : 0;
   if (!bpp || RowBytesOf(work) != RowBytesOf(pic) || Data.Width > work->Width() || Data.Width > pic->Width() ||
       Data.Height > work->Height() || Data.Height > pic->Height())

@@ -332,10 +332,10 @@ TCPUIDAnswers QueryCPUID() {
 uint32_t DetectCPUFeatures() { return CPUFeaturesFrom(QueryCPUID()); }
 
 void InitCPUFeatures() {
-  uint32_t f = DetectCPUFeatures();
+  const TCPUIDAnswers a = QueryCPUID();
+  const uint32_t f = CPUFeaturesFrom(a);
   HasMMX = (f & 0x20) != 0;
   HasMMXExtensions = (f & 0x200) != 0;
-  TCPUIDAnswers a = QueryCPUID();
   HasSSE2 = HasMMX && a.MaxStandardLeaf > 0 && (a.Leaf1EDX & (1u << 26)) != 0;
 }
 
