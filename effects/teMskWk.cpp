@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "effects/teRender.h"
@@ -491,19 +492,50 @@ void BandBlendRect(TBlendProc* SubProc, TBlendProc* AddProc, uint8_t* Dst, const
 
 // ---- Level masks -------------------------------------------------------------
 
+namespace {
+
+// Bit k set for each of the 16 mask bytes from M on that lies in Lo..Hi.
+__attribute__((target("sse2"))) inline int LevelsInRange16(const uint8_t* M, __m128i Lo, __m128i Hi) {
+  __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(M));
+  __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(m, Lo), m), _mm_cmpeq_epi8(_mm_min_epu8(m, Hi), m));
+  return _mm_movemask_epi8(in);
+}
+
+// Copies pixel i of each mask byte in range, 16 mask bytes tested at once
+// where SSE2 allows, so that the many runs of bytes out of range go by fast.
+template <class Copy>
+__attribute__((target("sse2"))) void EachInRangeSSE2(const uint8_t* Mask, int Count, int Lo, int Hi, Copy copy) {
+  const __m128i lo = _mm_set1_epi8(static_cast<char>(Lo)), hi = _mm_set1_epi8(static_cast<char>(Hi));
+  int i = -Count;
+  for (; i + 16 <= 0; i += 16)
+    for (int bits = LevelsInRange16(Mask + i, lo, hi); bits; bits &= bits - 1) copy(i + __builtin_ctz(bits));
+  for (; i < 0; ++i)
+    if (Lo <= Mask[i] && Mask[i] <= Hi) copy(i);
+}
+
+}  // namespace
+
 void CopyThroughLevelMask(uint8_t* Dst, const uint8_t* Src, const uint8_t* Mask, int Count, int Lo, int Hi,
                           TPixelFormat Format) {
   auto in = [Lo, Hi](uint8_t m) { return Lo <= m && m <= Hi; };
-  auto each = [&](int bpp) {
+  auto each = [&](auto Bpp) {
+    constexpr int bpp = decltype(Bpp)::value;
+    auto copy = [&](int i) { std::memcpy(Dst + i * bpp, Src + i * bpp, bpp); };
+    // Levels outside the bytes can never match, nor can an empty range.
+    if (Lo > Hi || Hi < 0 || Lo > 255) return;
+    if (HasSSE2) {
+      EachInRangeSSE2(Mask, Count, std::max(Lo, 0), std::min(Hi, 255), copy);
+      return;
+    }
     for (int i = -Count; i < 0; ++i)
-      if (in(Mask[i])) std::memcpy(Dst + i * bpp, Src + i * bpp, static_cast<size_t>(bpp));
+      if (in(Mask[i])) copy(i);
   };
   switch (Format) {
-    case pf32bit: each(4); break;
-    case pf24bit: each(3); break;
+    case pf32bit: each(std::integral_constant<int, 4>()); break;
+    case pf24bit: each(std::integral_constant<int, 3>()); break;
     case pf15bit:
-    case pf16bit: each(2); break;
-    case pf8bit: each(1); break;
+    case pf16bit: each(std::integral_constant<int, 2>()); break;
+    case pf8bit: each(std::integral_constant<int, 1>()); break;
     case pf4bit:
       for (int i = -(Count / 2); i < 0; ++i) {
         bool first = in(Mask[2 * i]), second = in(Mask[2 * i + 1]);

@@ -400,4 +400,36 @@ TEST(MaskWorkers, CopyThroughLevelMaskTakesTheRange) {
     }
     EXPECT_EQ(dst[static_cast<size_t>(bytes)], 0xAA) << "nothing past the end";
   }
+  // Long runs (rows of an odd width above 64, not a multiple of 16 pixels)
+  // with ranges of one level, a band, all and none, the 16-byte test and the
+  // byte test alike.
+  const int count = 133 * 7;
+  std::mt19937 rng(9);
+  std::vector<uint8_t> levels(count);
+  for (auto& m : levels) m = static_cast<uint8_t>(rng());
+  const bool saved = HasSSE2;
+  struct Range {
+    int Lo, Hi;
+  } ranges[] = {{0, 0}, {255, 255}, {77, 77}, {100, 163}, {0, 255}, {-5, 300}, {30, 29}, {256, 400}};
+  for (bool wide : {true, false}) {
+    HasSSE2 = wide && saved;
+    for (const Range& r : ranges)
+      for (TPixelFormat f : {pf8bit, pf16bit, pf24bit, pf32bit}) {
+        const int bpp = PixelFormatBits(f) / 8;
+        std::vector<uint8_t> src(static_cast<size_t>(count) * bpp + 8), dst(src.size(), 0xAA);
+        for (auto& b : src) b = static_cast<uint8_t>(rng() | 1);  // never 0xAA
+        CopyThroughLevelMask(dst.data() + count * bpp, src.data() + count * bpp, levels.data() + count, count, r.Lo,
+                             r.Hi, f);
+        for (int i = 0; i < count; ++i) {
+          const bool in = levels[static_cast<size_t>(i)] >= r.Lo && levels[static_cast<size_t>(i)] <= r.Hi;
+          for (int k = 0; k < bpp; ++k) {
+            const size_t at = static_cast<size_t>(i) * bpp + k;
+            ASSERT_EQ(dst[at], in ? src[at] : 0xAA)
+                << "range " << r.Lo << ".." << r.Hi << " format " << bpp << " pixel " << i << (wide ? " wide" : "");
+          }
+        }
+        ASSERT_EQ(dst[static_cast<size_t>(count) * bpp], 0xAA) << "nothing past the end";
+      }
+  }
+  HasSSE2 = saved;
 }
