@@ -298,6 +298,32 @@ TEST(Fuse, CopyingOnlyTheNewCellsGivesTheBytesOfTheWholeRasterOperation) {
     }
 }
 
+TEST(Fuse, CopyingOnlyTheNewCellsKeepsTheBytesIn24Bits) {
+  // The pass driven by hand over 24-bit pictures: rows of 133 pixels padded
+  // to 400 bytes, every style, steps of 1 and of 3.
+  class Driver : public FuseTwinProbe {
+   public:
+    void Init(TTETransitionData& D, int& T) { Initialize(D, T); }
+    void Step(TTETransitionData& D, int C, int Delta, int T) { RenderStep(D, C, Delta, T, C - Delta); }
+    void Done(TTETransitionData& D) { Finalize(D); }
+  };
+  const int W = 133, H = 41;
+  for (int style = 1; style <= 13; ++style)
+    for (int delta : {1, 3}) {
+      TBitmap old, pic, target;
+      for (TBitmap* b : {&old, &pic, &target}) SetupBitmap(b, nullptr, W, H, pf24bit);
+      TTETransitionData data(W, H, &old, &pic, &old, target.Canvas(), pf24bit, false, 0, TTEFrameEvent(), nullptr);
+      Driver e;
+      e.SetStyle(static_cast<uint16_t>(style));
+      int total = 0;
+      e.Init(data, total);
+      for (int c = delta; c < total; c += delta) e.Step(data, c, delta, total);
+      e.Done(data);
+      EXPECT_GT(e.StepsCompared, 1) << style;
+      EXPECT_EQ(e.FirstDifference, "") << "by " << delta;
+    }
+}
+
 TEST(Fuse, SettingsAssignAndTheFactory) {
   TFuseTransition e;
   EXPECT_EQ(e.Style(), 1);
