@@ -1,5 +1,5 @@
-// One cross-fade step over a 1920 x 1080 picture by each blend way: the MMX
-// loop, its scalar twin and the integer loop (32 and 16 bits, with and
+// One cross-fade step over a 1920 x 1080 picture by each blend way: the SSE2
+// and MMX loops, their scalar twin and the integer loop (32 and 16 bits, with and
 // without equal words to skip).
 #include <cstdint>
 #include <cstring>
@@ -29,6 +29,12 @@ QVLB_BENCHMARK("effects/blend-step-1920x1080") {
   auto same = a;  // every word equal: all skipped
   InitCPUFeatures();
   const int runs = 20;
+  if (HasSSE2) {
+    r.Figure("sse2, 32 bits, level 77",
+             bench::BestMs(runs, [&] { BlendBytesSSE2(d.data(), a.data(), b.data(), size32, 77); }), "ms");
+  } else {
+    r.Figure("sse2: no SSE2 on this processor", 0, "");
+  }
   if (HasMMX) {
     r.Figure("mmx, 32 bits, level 77", bench::BestMs(runs, [&] { BlendBytesMMX(d.data(), a.data(), b.data(), size32, 77); }),
              "ms");

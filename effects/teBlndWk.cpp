@@ -1,5 +1,6 @@
 #include "effects/teBlndWk.h"
 
+#include <emmintrin.h>
 #include <mmintrin.h>
 
 #include <cstring>
@@ -124,7 +125,49 @@ __attribute__((target("mmx"))) void BlendUnits(uint8_t* d, const uint8_t* a, con
   }
 }
 
+__attribute__((target("sse2"))) inline __m128i BlendUnit16(__m128i a, __m128i b, __m128i level) {
+  // The same 16-bit products as the 8-byte unit, twice as wide.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), level);
+  __m128i hi = _mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), level);
+  return _mm_add_epi8(_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)), b);
+}
+
+__attribute__((target("sse2"))) void BlendUnits16(uint8_t* d, const uint8_t* a, const uint8_t* b, int Units,
+                                                  __m128i level, bool Stream) {
+  for (int i = 0; i < Units; ++i, d += 16, a += 16, b += 16) {
+    __m128i r = BlendUnit16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), level);
+    if (Stream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d), r);
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r);
+  }
+}
+
+inline uint8_t BlendByte(uint8_t a, uint8_t b, int Level) {
+  return static_cast<uint8_t>(b + (((a - b) * Level) >> 8));
+}
+
 }  // namespace
+
+__attribute__((target("sse2"))) void BlendBytesSSE2(void* DstBits, const void* ABits, const void* BBits, int Size,
+                                                    int Level) {
+  if (Size <= 0) return;
+  auto* d = static_cast<uint8_t*>(DstBits);
+  auto* a = static_cast<const uint8_t*>(ABits);
+  auto* b = static_cast<const uint8_t*>(BBits);
+  // Stores past the cache need a 16-byte aligned destination; bitmap memory
+  // always is, a buffer of a test may not be.
+  const bool stream = (reinterpret_cast<uintptr_t>(d) & 15) == 0;
+  const __m128i level = _mm_set1_epi16(static_cast<short>(Level));
+  int units = Size / 16;
+  BlendUnits16(d, a, b, units, level, stream);
+  if (stream) _mm_sfence();
+  // The bytes the 8-byte loop and its last word would cover.
+  const int bytes = (Size / 8) * 8 + ((Size % 8) >= 4 ? 4 : 0);
+  for (int i = units * 16; i < bytes; ++i) d[i] = BlendByte(a[i], b[i], Level);
+}
 
 __attribute__((target("mmx"))) void BlendBytesMMX(void* DstBits, const void* ABits, const void* BBits, int Size,
                                                   int Level) {
@@ -155,11 +198,13 @@ void BlendBytesScalar(void* DstBits, const void* ABits, const void* BBits, int S
   auto* b = static_cast<const uint8_t*>(BBits);
   // Whole 8-byte units and one last 4-byte word, as the MMX loop covers.
   const int bytes = (Size / 8) * 8 + ((Size % 8) >= 4 ? 4 : 0);
-  for (int i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(b[i] + (((a[i] - b[i]) * Level) >> 8));
+  for (int i = 0; i < bytes; ++i) d[i] = BlendByte(a[i], b[i], Level);
 }
 
 void BlendPicturesMMX(void* DstBits, const void* ABits, const void* BBits, int Size, int Level) {
-  if (HasMMX)
+  if (HasMMX && HasSSE2)
+    BlendBytesSSE2(DstBits, ABits, BBits, Size, Level);
+  else if (HasMMX)
     BlendBytesMMX(DstBits, ABits, BBits, Size, Level);
   else
     BlendBytesScalar(DstBits, ABits, BBits, Size, Level);

@@ -24,10 +24,13 @@ void CopyThroughPattern(vcl::TCanvas* Canvas, vcl::TCanvas* Source, vcl::TBitmap
 // black; elsewhere Dst keeps what it had. B is not used.
 void BlendByStipple(vcl::TBitmap* Dst, vcl::TBitmap* A, vcl::TBitmap* B, vcl::TBitmap* Pattern, int Count);
 
-// Every byte: b + floor((a - b) * Level / 256), Level 0..255. Runs the MMX
-// loop when the processor has MMX, its scalar twin otherwise.
+// Every byte: b + floor((a - b) * Level / 256), Level 0..255. Runs the SSE2
+// loop when the processor has SSE2, else the MMX loop when it has MMX, else
+// their scalar twin.
 void BlendPicturesMMX(void* DstBits, const void* ABits, const void* BBits, int Size, int Level);
-// The two ways of BlendPicturesMMX, for tests that hold them to the same bytes.
+// The three ways of BlendPicturesMMX, for tests that hold them to the same
+// bytes.
+void BlendBytesSSE2(void* DstBits, const void* ABits, const void* BBits, int Size, int Level);
 void BlendBytesMMX(void* DstBits, const void* ABits, const void* BBits, int Size, int Level);
 void BlendBytesScalar(void* DstBits, const void* ABits, const void* BBits, int Size, int Level);
 

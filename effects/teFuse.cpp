@@ -1,6 +1,9 @@
 #include "effects/teFuse.h"
 
+#include <cstring>
+
 #include "effects/teBlndWk.h"
+#include "effects/teMskWk.h"
 #include "effects/teRender.h"
 #include "vcl/System.h"
 
@@ -92,6 +95,7 @@ void TFuseTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
   delete PatternBitmap;
   PatternBitmap = new TBitmap;
   SetupBitmap(PatternBitmap, nullptr, 8, 8, pf1bit);
+  FBlitted = false;
   TotalSteps = GetStyleSteps();
 }
 
@@ -102,12 +106,59 @@ void TFuseTransition::PaintPatternStep(int Style, int K) {
       if (FuseCellStep(Style, x, y) == K) c->SetPixel(x, y, clBlack);
 }
 
+bool TFuseTransition::CopyNewCells(TTETransitionData& Data, int Style, int FirstK, int LastK) {
+  TBitmap* work = Data.WorkBitmap;
+  TBitmap* pic = Data.NewPicture;
+  if (!work || !pic || work->PixelFormat() != pic->PixelFormat()) return false;
+  // Only in these formats is black all bits 0 and white all bits 1 (but for
+  // the fourth byte of 32 bits, 0 in white too), so that a black pattern
+  // pixel takes the whole new pixel and a white one keeps the old one. The
+  // fourth byte the blit takes from the new picture everywhere: the first
+  // blit of the pass did that once.
+  const int bpp = work->PixelFormat() == pf32bit ? 4 : work->PixelFormat() == pf24bit ? 3 : 0;
+  if (!bpp || RowBytesOf(work) != RowBytesOf(pic) || Data.Width > work->Width() || Data.Width > pic->Width() ||
+      Data.Height > work->Height() || Data.Height > pic->Height())
+    return false;
+  // The cells of each pattern row that turn black in this step.
+  uint8_t newCells[8] = {};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int k = FuseCellStep(Style, x, y);
+      if (k >= FirstK && k <= LastK) newCells[y] |= static_cast<uint8_t>(1u << x);
+    }
+  GdiFlush();
+  const int row = RowBytesOf(work);
+  uint8_t* workEnd = PixelsEnd(work);
+  const uint8_t* picEnd = PixelsEnd(pic);
+  for (int y = 0; y < Data.Height; ++y) {
+    const uint8_t cells = newCells[y & 7];
+    if (!cells) continue;
+    uint8_t* d = workEnd - (y + 1) * row;
+    const uint8_t* s = picEnd - (y + 1) * row;
+    if (cells == 0xFF) {
+      std::memcpy(d, s, static_cast<size_t>(Data.Width) * bpp);
+      continue;
+    }
+    for (int x0 = 0; x0 < 8; ++x0)
+      if (cells & (1u << x0))
+        for (int x = x0; x < Data.Width; x += 8) std::memcpy(d + x * bpp, s + x * bpp, bpp);
+  }
+  return true;
+}
+
 void TFuseTransition::RenderStep(TTETransitionData& Data, int CurrentStep, int StepDelta, int TotalSteps,
                                  int PreviousStep) {
   TTimedTransitionEffect::RenderStep(Data, CurrentStep, StepDelta, TotalSteps, PreviousStep);
   // Skipped sub-steps are painted too, so no cell of the order is missed.
-  for (int k = CurrentStep - StepDelta + 1; k <= CurrentStep; ++k) PaintPatternStep(GetStyleToUse(), k);
-  CopyThroughPattern(Data.GetCanvas(), Data.NewPicture->Canvas(), PatternBitmap, Data.Width, Data.Height);
+  const int firstK = CurrentStep - StepDelta + 1;
+  for (int k = firstK; k <= CurrentStep; ++k) PaintPatternStep(GetStyleToUse(), k);
+  // After the first blit of a pass every pixel the raster operation would
+  // change again is one whose cell has just turned black: only those are
+  // copied.
+  if (!FBlitted || !CopyNewCells(Data, GetStyleToUse(), firstK, CurrentStep)) {
+    CopyThroughPattern(Data.GetCanvas(), Data.NewPicture->Canvas(), PatternBitmap, Data.Width, Data.Height);
+    FBlitted = true;
+  }
   UpdateRect = Rect(0, 0, Data.Width, Data.Height);
 }
 

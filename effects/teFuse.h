@@ -51,7 +51,12 @@ class TFuseTransition : public TTimedTransitionEffect {
                   int PreviousStep) override;
   // Blackens the pattern cells of sub-step K of Style.
   void PaintPatternStep(int Style, int K);
+  // Copies the new pixels of the cells of sub-steps FirstK..LastK into the
+  // work bitmap; false when the pictures' format does not allow it.
+  bool CopyNewCells(TTETransitionData& Data, int Style, int FirstK, int LastK);
 
  private:
   uint16_t FStyle = 1;
+  // Whether the raster operation has run over the whole area in this pass.
+  bool FBlitted = false;
 };

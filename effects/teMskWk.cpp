@@ -1,10 +1,12 @@
 #include "effects/teMskWk.h"
 
+#include <emmintrin.h>
 #include <mmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "effects/teRender.h"
@@ -222,34 +224,58 @@ void CombineMasks(TBitmap* Mask, TBitmap* Prev, int RowBytes, const TRect& U, co
 
 namespace {
 
+inline uint8_t Faded(uint8_t v, int X) { return v <= X ? 0 : static_cast<uint8_t>(v - X); }
+
+// The runs of the grey pieces, each from its first byte V on (Count bytes),
+// with the matching bytes of the previous mask at P (nil for a plain fade).
 template <class F>
-void ForEachGreyByte(uint8_t* Grey, int RowBytes, int Width, int Height, const TRect& U, const TRect& N, F&& f) {
+void ForEachGreyRun(uint8_t* Grey, const uint8_t* Prev, int RowBytes, int Width, int Height, const TRect& U,
+                    const TRect& N, F&& f) {
   RowSpan s[4];
   int pieces = UpdateSpans(s, std::min(Width, RowBytes), Height, RowBytes, 8, pf8bit, pf8bit, U, N);
   for (int k = 0; k < pieces; ++k) {
     uint8_t* end = Grey - s[k].Offset;
-    ForEachRun(s[k], [&](int i, int width) {
-      for (int j = i; j < i + width; ++j) f(end + j, end + j - Grey);
-    });
+    const uint8_t* prevEnd = Prev ? Prev - s[k].Offset : nullptr;
+    ForEachRun(s[k], [&](int i, int width) { f(end + i, prevEnd ? prevEnd + i : nullptr, width); });
   }
 }
 
-inline uint8_t Faded(uint8_t v, int X) { return v <= X ? 0 : static_cast<uint8_t>(v - X); }
+// V := fade of P (P = V for a plain fade) where P is below 255; 16 bytes at a
+// time with SSE2, the rest one by one.
+__attribute__((target("sse2"))) int FadeRunSSE2(uint8_t* V, const uint8_t* P, int Count, int X) {
+  const __m128i x = _mm_set1_epi8(static_cast<char>(X));
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  int i = 0;
+  for (; i + 16 <= Count; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(V + i));
+    __m128i p = P ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i)) : v;
+    __m128i keep = _mm_cmpeq_epi8(p, full);
+    __m128i faded = _mm_subs_epu8(p, x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(V + i),
+                     _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, faded)));
+  }
+  return i;
+}
+
+void FadeRun(uint8_t* V, const uint8_t* P, int Count, int X) {
+  int i = HasSSE2 && X >= 0 && X <= 255 ? FadeRunSSE2(V, P, Count, X) : 0;
+  for (; i < Count; ++i) {
+    uint8_t p = P ? P[i] : V[i];
+    if (p != 255) V[i] = Faded(p, X);
+  }
+}
 
 }  // namespace
 
 void FadeGreyMask(uint8_t* Grey, int RowBytes, int Width, int Height, int X, const TRect& U, const TRect& N) {
-  ForEachGreyByte(Grey, RowBytes, Width, Height, U, N, [X](uint8_t* v, ptrdiff_t) {
-    if (*v != 255) *v = Faded(*v, X);
-  });
+  ForEachGreyRun(Grey, nullptr, RowBytes, Width, Height, U, N,
+                 [X](uint8_t* v, const uint8_t*, int count) { FadeRun(v, nullptr, count, X); });
 }
 
 void FadeFromPrevGreyMask(uint8_t* Grey, const uint8_t* PrevGrey, int RowBytes, int Width, int Height, int X,
                           const TRect& U, const TRect& N) {
-  ForEachGreyByte(Grey, RowBytes, Width, Height, U, N, [X, PrevGrey](uint8_t* v, ptrdiff_t at) {
-    uint8_t p = PrevGrey[at];
-    if (p != 255) *v = Faded(p, X);
-  });
+  ForEachGreyRun(Grey, PrevGrey, RowBytes, Width, Height, U, N,
+                 [X](uint8_t* v, const uint8_t* p, int count) { FadeRun(v, p, count, X); });
 }
 
 // ---- Blends ------------------------------------------------------------------
@@ -336,9 +362,55 @@ __attribute__((target("mmx,sse"))) void BlendRunMMX(const TBlendProc& P, uint8_t
   _mm_empty();
 }
 
+__attribute__((target("sse2"))) inline __m128i WeightsSSE2(const TBlendProc& P, __m128i m, __m128i level,
+                                                           __m128i band) {
+  if (P.Kind == bkSmooth)
+    return _mm_add_epi16(_mm_add_epi16(m, _mm_set1_epi16(1)), _mm_cmpeq_epi16(m, _mm_setzero_si128()));
+  __m128i t = P.Kind == bkBandSub ? _mm_subs_epu16(m, level) : _mm_add_epi16(m, level);
+  t = _mm_sub_epi16(t, _mm_subs_epu16(t, band));  // min(t, band)
+  return _mm_sll_epi16(t, _mm_cvtsi32_si128(P.Shift));
+}
+
+// Four pixels: the products of the MMX pair, twice as wide.
+__attribute__((target("sse2"))) inline __m128i BlendQuadSSE2(__m128i a, __m128i b, __m128i w01, __m128i w23) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo =
+      _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), w01), 8);
+  __m128i hi =
+      _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), w23), 8);
+  return _mm_add_epi8(b, _mm_packus_epi16(lo, hi));
+}
+
+__attribute__((target("sse2"))) void BlendRunSSE2(const TBlendProc& P, uint8_t* Dst, const uint8_t* A,
+                                                  const uint8_t* B, const uint8_t* M, int From, int Width, int L) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i level = _mm_set1_epi16(static_cast<short>(L));
+  const __m128i band = _mm_set1_epi16(static_cast<short>(P.BandWidth));
+  // Bitmap rows are 16-byte aligned; a buffer of a test may not be.
+  const bool stream = (reinterpret_cast<uintptr_t>(Dst + 4 * From) & 15) == 0;
+  for (int i = From; i < From + Width; i += 8) {
+    __m128i w = WeightsSSE2(P, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(M + i)), zero),
+                            level, band);
+    for (int q = 0; q < 2; ++q) {
+      // Each pixel's weight in the four lanes of its bytes.
+      __m128i pairs = q == 0 ? _mm_unpacklo_epi16(w, w) : _mm_unpackhi_epi16(w, w);
+      const int at = 4 * (i + 4 * q);
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + at));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + at));
+      __m128i r = BlendQuadSSE2(a, b, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs));
+      if (stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(Dst + at), r);
+      else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + at), r);
+    }
+  }
+  if (stream) _mm_sfence();
+}
+
 void BlendRun(const TBlendProc& P, uint8_t* Dst, const uint8_t* A, const uint8_t* B, const uint8_t* M, int From,
               int Width, int L) {
   switch (P.Variant) {
+    case TBlendVariant::SSE2: BlendRunSSE2(P, Dst, A, B, M, From, Width, L); break;
     case TBlendVariant::MMXExtensions: BlendRunMMX<true>(P, Dst, A, B, M, From, Width, L); break;
     case TBlendVariant::MMX: BlendRunMMX<false>(P, Dst, A, B, M, From, Width, L); break;
     default: BlendRunScalar(P, Dst, A, B, M, From, Width, L); break;
@@ -369,6 +441,7 @@ TBlendProc* NewBlendProc(TBlendVariant V, TBlendKind K, int BandWidth) {
     while ((1 << (8 - shift)) > BandWidth && shift < 8) ++shift;
   }
   if (V != TBlendVariant::Scalar && !HasMMX) V = TBlendVariant::Scalar;
+  if (V == TBlendVariant::SSE2 && !HasSSE2) V = HasMMXExtensions ? TBlendVariant::MMXExtensions : TBlendVariant::MMX;
   if (V == TBlendVariant::MMXExtensions && !HasMMXExtensions) V = TBlendVariant::MMX;
   return new TBlendProc{V, K, shift, BandWidth};
 }
@@ -387,6 +460,7 @@ bool MachineAllowsSmoothing() {
 }
 
 TBlendVariant PreferredBlendVariant() {
+  if (HasMMX && HasSSE2) return TBlendVariant::SSE2;
   if (HasMMX && HasMMXExtensions) return TBlendVariant::MMXExtensions;
   return HasMMX ? TBlendVariant::MMX : TBlendVariant::Scalar;
 }
@@ -418,19 +492,50 @@ void BandBlendRect(TBlendProc* SubProc, TBlendProc* AddProc, uint8_t* Dst, const
 
 // ---- Level masks -------------------------------------------------------------
 
+namespace {
+
+// Bit k set for each of the 16 mask bytes from M on that lies in Lo..Hi.
+__attribute__((target("sse2"))) inline int LevelsInRange16(const uint8_t* M, __m128i Lo, __m128i Hi) {
+  __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(M));
+  __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(m, Lo), m), _mm_cmpeq_epi8(_mm_min_epu8(m, Hi), m));
+  return _mm_movemask_epi8(in);
+}
+
+// Copies pixel i of each mask byte in range, 16 mask bytes tested at once
+// where SSE2 allows, so that the many runs of bytes out of range go by fast.
+template <class Copy>
+__attribute__((target("sse2"))) void EachInRangeSSE2(const uint8_t* Mask, int Count, int Lo, int Hi, Copy copy) {
+  const __m128i lo = _mm_set1_epi8(static_cast<char>(Lo)), hi = _mm_set1_epi8(static_cast<char>(Hi));
+  int i = -Count;
+  for (; i + 16 <= 0; i += 16)
+    for (int bits = LevelsInRange16(Mask + i, lo, hi); bits; bits &= bits - 1) copy(i + __builtin_ctz(bits));
+  for (; i < 0; ++i)
+    if (Lo <= Mask[i] && Mask[i] <= Hi) copy(i);
+}
+
+}  // namespace
+
 void CopyThroughLevelMask(uint8_t* Dst, const uint8_t* Src, const uint8_t* Mask, int Count, int Lo, int Hi,
                           TPixelFormat Format) {
   auto in = [Lo, Hi](uint8_t m) { return Lo <= m && m <= Hi; };
-  auto each = [&](int bpp) {
+  auto each = [&](auto Bpp) {
+    constexpr int bpp = decltype(Bpp)::value;
+    auto copy = [&](int i) { std::memcpy(Dst + i * bpp, Src + i * bpp, bpp); };
+    // Levels outside the bytes can never match, nor can an empty range.
+    if (Lo > Hi || Hi < 0 || Lo > 255) return;
+    if (HasSSE2) {
+      EachInRangeSSE2(Mask, Count, std::max(Lo, 0), std::min(Hi, 255), copy);
+      return;
+    }
     for (int i = -Count; i < 0; ++i)
-      if (in(Mask[i])) std::memcpy(Dst + i * bpp, Src + i * bpp, static_cast<size_t>(bpp));
+      if (in(Mask[i])) copy(i);
   };
   switch (Format) {
-    case pf32bit: each(4); break;
-    case pf24bit: each(3); break;
+    case pf32bit: each(std::integral_constant<int, 4>()); break;
+    case pf24bit: each(std::integral_constant<int, 3>()); break;
     case pf15bit:
-    case pf16bit: each(2); break;
-    case pf8bit: each(1); break;
+    case pf16bit: each(std::integral_constant<int, 2>()); break;
+    case pf8bit: each(std::integral_constant<int, 1>()); break;
     case pf4bit:
       for (int i = -(Count / 2); i < 0; ++i) {
         bool first = in(Mask[2 * i]), second = in(Mask[2 * i + 1]);

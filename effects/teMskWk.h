@@ -74,8 +74,8 @@ void FadeFromPrevGreyMask(uint8_t* Grey, const uint8_t* PrevGrey, int RowBytes, 
 // A routine blending 8 32-bit pixels a time by 8 weights. The variant is fixed
 // when it is made; the caller releases it.
 struct TBlendProc;
-enum class TBlendVariant : uint8_t { Scalar, MMX, MMXExtensions };
-// The variant the processor allows (extensions first).
+enum class TBlendVariant : uint8_t { Scalar, MMX, MMXExtensions, SSE2 };
+// The variant the processor allows (SSE2 first, then the extensions).
 TBlendVariant PreferredBlendVariant();
 // Whether graded blends may run: MMX and a display of 15 to 32 bits.
 bool MachineAllowsSmoothing();

@@ -278,6 +278,7 @@ bool IsWindowsXPOrLater() {
 
 bool HasMMX = false;
 bool HasMMXExtensions = false;
+bool HasSSE2 = false;
 
 uint32_t CPUFeaturesFrom(const TCPUIDAnswers& A) {
   if (!A.Works) return 0;
@@ -330,10 +331,26 @@ TCPUIDAnswers QueryCPUID() {
 
 uint32_t DetectCPUFeatures() { return CPUFeaturesFrom(QueryCPUID()); }
 
+namespace {
+
+// The 16-byte registers need the system to save them on a task switch too;
+// older systems lack the question and count as not saving them.
+bool SystemSavesSSE2() {
+  using TFeatureQuery = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  FARPROC found = kernel ? GetProcAddress(kernel, "IsProcessorFeaturePresent") : nullptr;
+  auto query = reinterpret_cast<TFeatureQuery>(reinterpret_cast<void*>(found));
+  return query && query(PF_XMMI64_INSTRUCTIONS_AVAILABLE);
+}
+
+}  // namespace
+
 void InitCPUFeatures() {
-  uint32_t f = DetectCPUFeatures();
+  const TCPUIDAnswers a = QueryCPUID();
+  const uint32_t f = CPUFeaturesFrom(a);
   HasMMX = (f & 0x20) != 0;
   HasMMXExtensions = (f & 0x200) != 0;
+  HasSSE2 = HasMMX && a.MaxStandardLeaf > 0 && (a.Leaf1EDX & (1u << 26)) != 0 && SystemSavesSSE2();
 }
 
 int GetFileMajorVersion(const std::string& FileName) {

@@ -78,6 +78,8 @@ uint32_t DetectCPUFeatures();
 void InitCPUFeatures();
 extern bool HasMMX;
 extern bool HasMMXExtensions;
+// Not part of the feature word: only the 16-byte pixel loops ask for it.
+extern bool HasSSE2;
 
 int GetFileMajorVersion(const std::string& FileName);
 std::string GetTEVersion();

@@ -3,6 +3,7 @@
 // stipple pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -85,6 +86,41 @@ TEST(BlendWork, MmxLoopGivesTheBytesOfItsScalarTwin) {
       ASSERT_EQ(simd[size], 0xEE) << "wrote past the buffer";
     }
     HasMMXExtensions = saved;
+  }
+}
+
+TEST(BlendWork, Sse2LoopGivesTheBytesOfItsScalarTwin) {
+  if (!HasSSE2) GTEST_SKIP() << "no SSE2 on this processor";
+  // Sizes around the 16- and 8-byte units and odd widths of 32-bit rows
+  // above 64 pixels, each with the three buffers at every alignment.
+  const int sizes[] = {0, 4, 8, 12, 16, 20, 24, 28, 36, 44, 60, 65 * 4, 67 * 4 * 3, 2 * 4096 + 5 * 8 + 4, 9 * 4096 + 4};
+  const int maxSize = 9 * 4096 + 4;
+  auto a = RandomBytes(maxSize + 64, 3), b = RandomBytes(maxSize + 64, 4);
+  for (int i = 0; i < 64; ++i) {
+    a[i] = (i & 1) ? 255 : 0;
+    b[i] = (i & 2) ? 255 : 0;
+  }
+  std::vector<uint8_t> simd(maxSize + 64), twin(maxSize + 64);
+  for (int size : sizes)
+    for (int align = 0; align < 16; ++align) {
+      // The destination, A and B each at a different offset from 16 bytes.
+      const int od = align, oa = (align * 5 + 3) % 16, ob = (align * 11 + 7) % 16;
+      for (int level : {0, 1, 77, 127, 128, 129, 200, 254, 255}) {
+        std::fill(simd.begin(), simd.end(), 0xEE);
+        std::fill(twin.begin(), twin.end(), 0xEE);
+        BlendBytesSSE2(simd.data() + od, a.data() + oa, b.data() + ob, size, level);
+        BlendBytesScalar(twin.data() + od, a.data() + oa, b.data() + ob, size, level);
+        ASSERT_EQ(simd, twin) << "size " << size << " offsets " << od << "/" << oa << "/" << ob << " level " << level;
+      }
+    }
+  // Every level over one size that leaves a last 8-byte unit and a word.
+  const int size = 2 * 4096 + 5 * 8 + 4;
+  for (int level = 0; level <= 255; ++level) {
+    std::fill(simd.begin(), simd.end(), 0xEE);
+    std::fill(twin.begin(), twin.end(), 0xEE);
+    BlendBytesSSE2(simd.data(), a.data(), b.data(), size, level);
+    BlendBytesScalar(twin.data(), a.data(), b.data(), size, level);
+    ASSERT_EQ(simd, twin) << "level " << level;
   }
 }
 

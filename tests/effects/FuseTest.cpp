@@ -3,6 +3,7 @@
 // drawn at random for a run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -218,6 +219,109 @@ TEST(Fuse, RandomStyleIsDrawnAfterReseedingAndKeptForBothPasses) {
     // The second pass ends on the new picture.
     EXPECT_EQ(CheckFrame(r.Frames.Areas.back().get(), 1, 64), "");
   }
+}
+
+namespace {
+
+// Holds the work bitmap of every step to the whole-area raster operation
+// applied on a copy, from pictures of random bytes (fourth bytes included).
+class FuseTwinProbe : public FuseProbe {
+ public:
+  std::string FirstDifference;
+  int StepsCompared = 0;
+
+ protected:
+  void Initialized(TTETransitionData& Data) override {
+    FuseProbe::Initialized(Data);
+    uint32_t seed = 12345;
+    for (TBitmap* b : {Data.WorkBitmap, Data.NewPicture}) {
+      uint8_t* p = b->ScanLine(b->Height() - 1);
+      for (size_t i = 0; i < Bytes(b); ++i) p[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+    }
+    Ref = Copy(Data.WorkBitmap);
+    NewRef = Copy(Data.NewPicture);
+    SetupBitmap(&Pattern, nullptr, 8, 8, pf1bit);
+  }
+  void Stepped(TTETransitionData& Data, int Step) override {
+    FuseProbe::Stepped(Data, Step);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (FuseCellStep(GetStyleToUse(), x, y) <= Step) Pattern.Canvas()->SetPixel(x, y, clBlack);
+    CopyThroughPattern(Ref->Canvas(), NewRef->Canvas(), &Pattern, Data.Width, Data.Height);
+    GdiFlush();
+    const uint8_t* got = Data.WorkBitmap->ScanLine(Data.WorkBitmap->Height() - 1);
+    const uint8_t* want = Ref->ScanLine(Ref->Height() - 1);
+    ++StepsCompared;
+    if (FirstDifference.empty() && std::memcmp(got, want, Bytes(Ref.get())) != 0)
+      for (size_t i = 0; i < Bytes(Ref.get()); ++i)
+        if (got[i] != want[i]) {
+          FirstDifference = "style " + std::to_string(GetStyleToUse()) + " step " + std::to_string(Step) +
+                            " byte " + std::to_string(i);
+          break;
+        }
+  }
+
+ private:
+  static size_t Bytes(TBitmap* B) {
+    return static_cast<size_t>(DibRowBytes(B->Width(), B->BitCount())) * B->Height();
+  }
+  static std::unique_ptr<TBitmap> Copy(TBitmap* B) {
+    auto c = std::make_unique<TBitmap>();
+    SetupBitmap(c.get(), nullptr, B->Width(), B->Height(), B->PixelFormat());
+    GdiFlush();
+    std::memcpy(c->ScanLine(c->Height() - 1), B->ScanLine(B->Height() - 1), Bytes(B));
+    return c;
+  }
+  std::unique_ptr<TBitmap> Ref, NewRef;
+  TBitmap Pattern;
+};
+
+}  // namespace
+
+TEST(Fuse, CopyingOnlyTheNewCellsGivesTheBytesOfTheWholeRasterOperation) {
+  // An odd width above 64 pixels, cells cut at the right and the bottom; one
+  // step a frame and several, for every style.
+  enginetest::Stage stage;
+  stage.Form->SetBounds(0, 0, 200, 90);
+  stage.Image->SetBounds(0, 0, 160, 60);
+  auto oldBig = testpics::Coded(160, 60, OldTag), newBig = testpics::Coded(160, 60, NewTag);
+  for (int style = 1; style <= 13; ++style)
+    for (int ms : {3000, 300}) {
+      FuseTwinProbe e;
+      e.SetStyle(static_cast<uint16_t>(style));
+      e.Milliseconds = ms;
+      testpics::AreaFrames f =
+          testpics::RunToAreaFrames(e, stage.Image, Rect(5, 3, 138, 44), oldBig.get(), newBig.get(), 25);
+      ASSERT_TRUE(f.Prepared);
+      EXPECT_GT(e.StepsCompared, 1) << style;
+      EXPECT_EQ(e.FirstDifference, "") << "milliseconds " << ms;
+    }
+}
+
+TEST(Fuse, CopyingOnlyTheNewCellsKeepsTheBytesIn24Bits) {
+  // The pass driven by hand over 24-bit pictures: rows of 133 pixels padded
+  // to 400 bytes, every style, steps of 1 and of 3.
+  class Driver : public FuseTwinProbe {
+   public:
+    void Init(TTETransitionData& D, int& T) { Initialize(D, T); }
+    void Step(TTETransitionData& D, int C, int Delta, int T) { RenderStep(D, C, Delta, T, C - Delta); }
+    void Done(TTETransitionData& D) { Finalize(D); }
+  };
+  const int W = 133, H = 41;
+  for (int style = 1; style <= 13; ++style)
+    for (int delta : {1, 3}) {
+      TBitmap old, pic, target;
+      for (TBitmap* b : {&old, &pic, &target}) SetupBitmap(b, nullptr, W, H, pf24bit);
+      TTETransitionData data(W, H, &old, &pic, &old, target.Canvas(), pf24bit, false, 0, TTEFrameEvent(), nullptr);
+      Driver e;
+      e.SetStyle(static_cast<uint16_t>(style));
+      int total = 0;
+      e.Init(data, total);
+      for (int c = delta; c < total; c += delta) e.Step(data, c, delta, total);
+      e.Done(data);
+      EXPECT_GT(e.StepsCompared, 1) << style;
+      EXPECT_EQ(e.FirstDifference, "") << "by " << delta;
+    }
 }
 
 TEST(Fuse, SettingsAssignAndTheFactory) {

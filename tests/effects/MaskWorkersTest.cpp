@@ -2,6 +2,7 @@
 // addressing, in every pixel format they serve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -204,6 +205,45 @@ TEST(MaskWorkers, GreyPaletteAndFading) {
   for (int x = 0; x < 8; ++x) EXPECT_EQ(grey->ScanLine(1)[x], values[x] == 255 ? 77 : faded[x]) << values[x];
 }
 
+TEST(MaskWorkers, WideFadesKeepEveryByteOfTheFormula) {
+  // Rows of an odd area above 64 pixels (bitmaps 136 wide), runs cut by an
+  // unchanged rectangle, every value and every fade; the 16-byte loop and
+  // the byte loop alike.
+  const int W = 136, H = 9;
+  const TRect u = Rect(3, 1, 133, 9), n = Rect(21, 3, 97, 6);
+  std::mt19937 rng(5);
+  auto grey = Blank(W, H, pf8bit), prev = Blank(W, H, pf8bit);
+  const bool saved = HasSSE2;
+  for (bool wide : {true, false}) {
+    HasSSE2 = wide && saved;
+    for (int x : {0, 1, 2, 31, 127, 200, 253, 255}) {
+      FillRandom(grey.get(), rng);
+      FillRandom(prev.get(), rng);
+      // 255 and the values around X often, where the rules turn.
+      for (TBitmap* b : {grey.get(), prev.get()})
+        for (int y = 0; y < H; ++y)
+          for (int i = 0; i < W; i += 3) b->ScanLine(y)[i] = static_cast<uint8_t>(i % 2 ? 255 : std::min(x + i % 5 - 2, 255));
+      std::vector<uint8_t> g0 = Bytes(grey.get()), p0 = Bytes(prev.get());
+      FadeGreyMask(PixelsEnd(grey.get()), W, W, H, x, u, n);
+      std::vector<uint8_t> g1 = Bytes(grey.get());
+      FadeFromPrevGreyMask(PixelsEnd(grey.get()), PixelsEnd(prev.get()), W, W, H, x, u, n);
+      std::vector<uint8_t> g2 = Bytes(grey.get());
+      for (int y = 0; y < H; ++y)
+        for (int px = 0; px < W; ++px) {
+          // The update area widened and the unchanged one narrowed to 8 pixels.
+          const bool inArea = px >= 0 && px < 136 && y >= u.Top && y < u.Bottom && !(px >= 24 && px < 96 && y >= n.Top && y < n.Bottom);
+          const size_t at = static_cast<size_t>(y) * W + px;
+          auto fade = [x](int v) { return v == 255 ? 255 : std::max(v - x, 0); };
+          const int want1 = inArea ? fade(g0[at]) : g0[at];
+          const int want2 = inArea && p0[at] != 255 ? fade(p0[at]) : want1;
+          ASSERT_EQ(g1[at], want1) << "fade " << x << " at " << px << "," << y << (wide ? " wide" : "");
+          ASSERT_EQ(g2[at], want2) << "fade from previous " << x << " at " << px << "," << y << (wide ? " wide" : "");
+        }
+    }
+  }
+  HasSSE2 = saved;
+}
+
 namespace {
 
 // b + floor((a - b) * w / 256) per byte.
@@ -217,6 +257,7 @@ std::vector<TBlendVariant> Variants() {
   std::vector<TBlendVariant> v{TBlendVariant::Scalar};
   if (HasMMX) v.push_back(TBlendVariant::MMX);
   if (HasMMX && HasMMXExtensions) v.push_back(TBlendVariant::MMXExtensions);
+  if (HasMMX && HasSSE2) v.push_back(TBlendVariant::SSE2);
   return v;
 }
 
@@ -304,6 +345,43 @@ TEST(MaskWorkers, BandBlendVariantsGiveTheFormulaBytes) {
   }
 }
 
+TEST(MaskWorkers, BlendVariantsAgreeOnWideRows) {
+  // Bitmaps 136 pixels wide (an odd area above 64), an update area cut by an
+  // unchanged rectangle: every variant gives the scalar bytes, smooth and band.
+  const int W = 136, H = 9;
+  const TRect u = Rect(3, 1, 133, 9), n = Rect(21, 3, 97, 6);
+  struct Case {
+    int Band, Level;  // band 0: the smooth blend
+  } cases[] = {{0, 0}, {8, 0}, {16, 77}, {128, -200}, {4, 255}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> results;
+    for (TBlendVariant v : Variants()) {
+      std::mt19937 rng(static_cast<unsigned>(c.Band * 7 + c.Level + 300));
+      auto work = Blank(W, H, pf32bit), a = Blank(W, H, pf32bit), b = Blank(W, H, pf32bit), grey = Blank(W, H, pf8bit);
+      for (TBitmap* x : {work.get(), a.get(), b.get(), grey.get()}) FillRandom(x, rng);
+      for (int y = 0; y < H; ++y)
+        for (int i = 0; i < W; i += 5) grey->ScanLine(y)[i] = static_cast<uint8_t>(i % 2 ? 255 : i % 3);
+      if (c.Band == 0) {
+        TBlendProc* p = CreateSmoothBlendProc(v);
+        SmoothBlendRect(p, PixelsEnd(work.get()), PixelsEnd(b.get()), PixelsEnd(a.get()), PixelsEnd(grey.get()),
+                        RowBytesOf(work.get()), RowBytesOf(grey.get()), W, H, u, n);
+        ReleaseBlendProc(p);
+      } else {
+        TBlendProc* sub = CreateBandBlendProc(c.Band, false, v);
+        TBlendProc* add = CreateBandBlendProc(c.Band, true, v);
+        BandBlendRect(sub, add, PixelsEnd(work.get()), PixelsEnd(a.get()), PixelsEnd(b.get()), PixelsEnd(grey.get()),
+                      RowBytesOf(work.get()), RowBytesOf(grey.get()), W, H, c.Level, u, n);
+        ReleaseBlendProc(sub);
+        ReleaseBlendProc(add);
+      }
+      results.push_back(Bytes(work.get()));
+    }
+    ASSERT_GE(results.size(), 1u);
+    for (size_t i = 1; i < results.size(); ++i)
+      EXPECT_EQ(results[i], results[0]) << "band " << c.Band << " level " << c.Level << " variant " << i;
+  }
+}
+
 TEST(MaskWorkers, CopyThroughLevelMaskTakesTheRange) {
   const uint8_t mask[8] = {0, 10, 11, 20, 21, 255, 15, 9};
   for (TPixelFormat f : {pf4bit, pf8bit, pf16bit, pf24bit, pf32bit}) {
@@ -322,4 +400,36 @@ TEST(MaskWorkers, CopyThroughLevelMaskTakesTheRange) {
     }
     EXPECT_EQ(dst[static_cast<size_t>(bytes)], 0xAA) << "nothing past the end";
   }
+  // Long runs (rows of an odd width above 64, not a multiple of 16 pixels)
+  // with ranges of one level, a band, all and none, the 16-byte test and the
+  // byte test alike.
+  const int count = 133 * 7;
+  std::mt19937 rng(9);
+  std::vector<uint8_t> levels(count);
+  for (auto& m : levels) m = static_cast<uint8_t>(rng());
+  const bool saved = HasSSE2;
+  struct Range {
+    int Lo, Hi;
+  } ranges[] = {{0, 0}, {255, 255}, {77, 77}, {100, 163}, {0, 255}, {-5, 300}, {30, 29}, {256, 400}};
+  for (bool wide : {true, false}) {
+    HasSSE2 = wide && saved;
+    for (const Range& r : ranges)
+      for (TPixelFormat f : {pf8bit, pf16bit, pf24bit, pf32bit}) {
+        const int bpp = PixelFormatBits(f) / 8;
+        std::vector<uint8_t> src(static_cast<size_t>(count) * bpp + 8), dst(src.size(), 0xAA);
+        for (auto& b : src) b = static_cast<uint8_t>(rng() | 1);  // never 0xAA
+        CopyThroughLevelMask(dst.data() + count * bpp, src.data() + count * bpp, levels.data() + count, count, r.Lo,
+                             r.Hi, f);
+        for (int i = 0; i < count; ++i) {
+          const bool in = levels[static_cast<size_t>(i)] >= r.Lo && levels[static_cast<size_t>(i)] <= r.Hi;
+          for (int k = 0; k < bpp; ++k) {
+            const size_t at = static_cast<size_t>(i) * bpp + k;
+            ASSERT_EQ(dst[at], in ? src[at] : 0xAA)
+                << "range " << r.Lo << ".." << r.Hi << " format " << bpp << " pixel " << i << (wide ? " wide" : "");
+          }
+        }
+        ASSERT_EQ(dst[static_cast<size_t>(count) * bpp], 0xAA) << "nothing past the end";
+      }
+  }
+  HasSSE2 = saved;
 }
