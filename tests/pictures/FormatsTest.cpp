@@ -7,6 +7,7 @@
 #include <random>
 
 #include "FormatWriters.h"
+#include "PictureFixtures.h"
 #include "graphics/GraphicFormats.h"
 #include "player/LoadPictureUnit.h"
 #include "vcl/Classes.h"
@@ -166,6 +167,39 @@ TEST(Formats, PhotoCdBaseImageAndItsOrientation) {
     }
     EXPECT_GT(red.R, red.B + 100);
     EXPECT_GT(blue.B, blue.R + 100);
+  }
+}
+
+TEST(Formats, PspChannelsThatDisagreeOnRowPaddingEachKeepTheirOwn) {
+  // A one-pixel-wide picture, so a padded row is four times a plain one: a
+  // row size shared by all channels reads the wrong rows, and past the end
+  // of the plain channels.
+  struct TCase {
+    const char* Name;
+    bool Padded[3];
+    unsigned Compression;
+  } cases[] = {
+      {"only blue padded, raw", {false, false, true}, 0},
+      {"only red padded, raw", {true, false, false}, 0},
+      {"red and green padded, run-length", {true, true, false}, 1},
+      {"only green plain, run-length", {true, false, true}, 1},
+  };
+  auto pixel = [](int, int y) { return TRGB{(5 * y + 1) % 256, (255 - 3 * y) % 256, (7 * y + 2) % 256}; };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPspSpec spec;
+    spec.Width = 1, spec.Height = 64, spec.Compression = c.Compression, spec.Pixel = pixel;
+    std::copy(std::begin(c.Padded), std::end(c.Padded), spec.Padded);
+    std::vector<uint8_t> data = Psp(spec);
+    gfx::TRawImage image;
+    gfx::PSPFormat.Decode(data.data(), data.size(), image);
+    ASSERT_EQ(image.Width, 1);
+    ASSERT_EQ(image.Height, 64);
+    for (int y = 0; y < 64; ++y) {
+      const uint8_t* p = image.Row(y);
+      TRGB want = pixel(0, y);
+      ASSERT_EQ((TRGB{p[2], p[1], p[0]}), want) << "row " << y;
+    }
   }
 }
 
