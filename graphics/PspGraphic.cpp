@@ -145,7 +145,9 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
         uint32_t packed = r.U32LE(), unpacked = r.U32LE();
         unsigned bitmapType = r.U16LE(), channelType = r.U16LE();
         r.Seek(end);
-        const uint8_t* src = r.Take(std::min<size_t>(packed, ch.End - r.Position()));
+        // The packed length is only believed as far as the block reaches.
+        const size_t available = std::min<size_t>(packed, ch.End - r.Position());
+        const uint8_t* src = r.Take(available);
         r.Seek(ch.End);
         if (bitmapType != 0 || channelType > 3) continue;
         // Rows come plain or padded to four bytes.
@@ -154,7 +156,7 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
         else if (unpacked == plain * lh) rowBytes[channelType] = plain;
         else r.Fail("channel size does not match the layer");
         planes[channelType].resize(unpacked);
-        Unpack(compression, src, packed, planes[channelType], r);
+        Unpack(compression, src, available, planes[channelType], r);
       }
       bool rgb = bits == 24;
       if (rgb ? planes[1].empty() || planes[2].empty() || planes[3].empty() : planes[0].empty())

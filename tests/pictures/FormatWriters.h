@@ -160,6 +160,17 @@ inline std::vector<uint8_t> Psp(unsigned version) {
   return Psp(spec);
 }
 
+// Photoshop, uncompressed, 8 bits a sample, no colour table: Planes[c]
+// holds channel c's samples row by row.
+inline std::vector<uint8_t> PsdRaw(int w, int h, unsigned mode, const std::vector<std::vector<uint8_t>>& planes) {
+  TBytes b;
+  b.Raw("8BPS", 4), b.U16BE(1), b.Zeros(6), b.U16BE(static_cast<unsigned>(planes.size()));
+  b.U32BE(static_cast<uint32_t>(h)), b.U32BE(static_cast<uint32_t>(w)), b.U16BE(8), b.U16BE(mode);
+  b.U32BE(0), b.U32BE(0), b.U32BE(0), b.U16BE(0);  // mode data, resources, layers; raw samples
+  for (const std::vector<uint8_t>& p : planes) b.Raw(p.data(), p.size());
+  return b.D;
+}
+
 // Targa that stb_image does not read fully: 16 bits with the attribute bit,
 // rows top-down and pixels right to left.
 inline std::vector<uint8_t> Targa16() {
