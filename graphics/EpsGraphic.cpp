@@ -1,11 +1,11 @@
 // Encapsulated PostScript with a binary header: we show its preview, a TIFF
-// or a Windows metafile; the PostScript itself is not interpreted.
-#include <windows.h>
-
+// or a Windows metafile; the PostScript itself is not interpreted. Only the
+// metafile's play touches GDI (EpsMetafile.cpp); the parsing here does not.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "EpsMetafile.h"
 #include "GraphicFormats.h"
 
 namespace gfx {
@@ -52,45 +52,6 @@ size_t CheckedMetafileSize(const uint8_t* Data, size_t Size) {
   }
 }
 
-// Plays the Windows metafile preview into a 32-bit DIB of the bounding box's
-// size, one pixel a point.
-void RenderWMF(const uint8_t* Data, size_t Size, int width, int height, TRawImage& Image) {
-  CheckImageSize(width, height, "EPS");
-  // GDI refuses far smaller bitmaps than our cap; keep the preview sane.
-  if (width > 16384 || height > 16384) RaiseInvalid("EPS", "picture too large");
-  Size = CheckedMetafileSize(Data, Size);
-  METAFILEPICT pict{MM_ANISOTROPIC, width * 2540 / 72, height * 2540 / 72, nullptr};
-  HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(Size), Data, nullptr, &pict);
-  if (!emf) RaiseInvalid("EPS", "invalid metafile preview");
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  bool ok = false;
-  if (dib) {
-    HGDIOBJ old = SelectObject(dc, dib);
-    std::memset(bits, 255, static_cast<size_t>(width) * height * 4);
-    RECT rc{0, 0, width, height};
-    ok = PlayEnhMetaFile(dc, emf, &rc);
-    GdiFlush();
-    if (ok) {
-      Image.Allocate(width, height, "EPS");
-      std::memcpy(Image.Pixels.data(), bits, Image.Pixels.size());
-      for (size_t i = 3; i < Image.Pixels.size(); i += 4) Image.Pixels[i] = 255;
-    }
-    SelectObject(dc, old);
-    DeleteObject(dib);
-  }
-  if (dc) DeleteDC(dc);
-  DeleteEnhMetaFile(emf);
-  if (!ok) RaiseInvalid("EPS", "cannot draw the metafile preview");
-}
-
 void DecodeEPS(const uint8_t* Data, size_t Size, TRawImage& Image) {
   TByteReader r(Data, Size, "EPS");
   r.Skip(4);
@@ -104,7 +65,10 @@ void DecodeEPS(const uint8_t* Data, size_t Size, TRawImage& Image) {
     int width, height;
     if (!inside(psOffset, psLength) || !BoundingBox(Data + psOffset, psLength, width, height))
       r.Fail("no bounding box for the metafile preview");
-    RenderWMF(Data + wmfOffset, wmfLength, width, height, Image);
+    CheckImageSize(width, height, "EPS");
+    // GDI refuses far smaller bitmaps than our cap; keep the preview sane.
+    if (width > 16384 || height > 16384) RaiseInvalid("EPS", "picture too large");
+    PlayMetafilePreview(Data + wmfOffset, CheckedMetafileSize(Data + wmfOffset, wmfLength), width, height, Image);
   } else if (tiffLength || wmfLength) {
     r.Fail("preview outside the file");
   } else {

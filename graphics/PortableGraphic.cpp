@@ -13,14 +13,23 @@ bool CanLoadPPM(const uint8_t* Head, size_t HeadSize, uint64_t) {
   return HeadSize >= 3 && Head[0] == 'P' && Head[1] >= '1' && Head[1] <= '6' && std::isspace(Head[2]);
 }
 
+// A comment runs to the end of its line, which a carriage return ends too
+// (stb_image, which reads the binary forms after us, agrees).
+void SkipComment(TByteReader& r) {
+  for (;;) {
+    if (!r.Remaining()) return;
+    uint8_t c = r.U8();
+    if (c == '\n' || c == '\r') return;
+  }
+}
+
 // Reads the next decimal number, passing white space and comments.
 uint32_t ReadNumber(TByteReader& r) {
   for (;;) {
     if (!r.Remaining()) r.Fail("truncated header");
     uint8_t c = r.Data()[r.Position()];
     if (c == '#') {
-      while (r.Remaining() && r.U8() != '\n') {
-      }
+      SkipComment(r);
     } else if (std::isspace(c)) {
       r.Skip(1);
     } else {
@@ -44,8 +53,7 @@ uint32_t ReadBit(TByteReader& r) {
     uint8_t c = r.U8();
     if (c == '0' || c == '1') return c - '0';
     if (c == '#') {
-      while (r.U8() != '\n') {
-      }
+      SkipComment(r);
     } else if (!std::isspace(c)) {
       r.Fail("invalid sample");
     }

@@ -1,5 +1,6 @@
-// Photoshop (psd/pdd) composite image: stb_image for 8- and 16-bit RGB, our
-// reader for the modes it refuses (bitmap, grey, indexed, CMYK, duotone).
+// Photoshop (psd/pdd) composite image: stb_image for 8- and 16-bit RGB
+// without alpha, our reader for the rest (RGB with alpha, and the modes stb
+// refuses: bitmap, grey, indexed, CMYK, duotone).
 #include <cstring>
 
 #include "GraphicFormats.h"
@@ -35,6 +36,16 @@ void UnpackBits(TByteReader& r, size_t packed, uint8_t* out, size_t need) {
   }
   if (n < need) r.Fail("short row");
   r.Seek(end);
+}
+
+// Photoshop keeps a transparent composite blended over white; this takes the
+// white out again as stb_image does for the pictures it reads, clamped,
+// since damaged colours may lie below the matte.
+uint8_t NoMatte(uint8_t colour, uint8_t alpha) {
+  float a = alpha / 255.0f;
+  float ra = 1.0f / a;
+  float v = colour * ra + 255.0f * (1 - ra);
+  return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<uint8_t>(v);
 }
 
 void DecodeOwnPSD(const uint8_t* Data, size_t Size, TRawImage& Image) {
@@ -97,7 +108,12 @@ void DecodeOwnPSD(const uint8_t* Data, size_t Size, TRawImage& Image) {
     int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
     uint8_t a = used > need ? at(need, i) : 255;
     switch (mode) {
-      case psdRGB: Image.SetPixel(x, y, at(0, i), at(1, i), at(2, i), a); break;
+      case psdRGB: {
+        uint8_t red = at(0, i), green = at(1, i), blue = at(2, i);
+        if (a != 0 && a != 255) red = NoMatte(red, a), green = NoMatte(green, a), blue = NoMatte(blue, a);
+        Image.SetPixel(x, y, red, green, blue, a);
+        break;
+      }
       case psdIndexed: {
         unsigned k = at(0, i);
         Image.SetPixel(x, y, palette[k], palette[256 + k], palette[512 + k]);
@@ -121,7 +137,11 @@ void DecodePSD(const uint8_t* Data, size_t Size, TRawImage& Image) {
     auto be32 = [&](size_t at) { return static_cast<int64_t>(Data[at]) << 24 | Data[at + 1] << 16 | Data[at + 2] << 8 | Data[at + 3]; };
     CheckPixelsForData(be32(18), be32(14), Size, 128 * 8 / 2, "Photoshop");
   }
-  if (Size >= 26 && Data[24] == 0 && Data[25] == psdRGB && StbDecode(Data, Size, Image, "Photoshop")) return;
+  // stb_image takes RGB without alpha only: its matte removal converts
+  // out-of-range values of damaged colours, which is undefined.
+  if (Size >= 26 && Data[24] == 0 && Data[25] == psdRGB && Data[12] == 0 && Data[13] == 3 &&
+      StbDecode(Data, Size, Image, "Photoshop"))
+    return;
   DecodeOwnPSD(Data, Size, Image);
 }
 

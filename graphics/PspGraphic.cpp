@@ -126,12 +126,15 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
       r.Seek(infoEnd);
       if (psp.Major > 3) r.Seek(psp.ChunkEnd(layer));  // the bitmap counts
       int64_t lw = static_cast<int64_t>(right) - left, lh = static_cast<int64_t>(bottom) - top;
-      CheckImageSize(lw, lh, "Paint Shop Pro");
+      // A layer may extend past the canvas, but no further than the file's
+      // bytes could fill at the best compression.
+      CheckPixelsForData(lw, lh, Size, DeflatePixelsPerByte, "Paint Shop Pro");
       Image.Allocate(width, height, "Paint Shop Pro");
       std::fill(Image.Pixels.begin(), Image.Pixels.end(), 255);
       size_t plain = (static_cast<size_t>(lw) * bits + 7) / 8 / (bits == 24 ? 3 : 1);
       std::vector<std::vector<uint8_t>> planes(4);
-      size_t rowBytes = plain;
+      // Each channel chooses its own padding, so each keeps its own row size.
+      size_t rowBytes[4] = {plain, plain, plain, plain};
       while (r.Position() + 10 <= layer.End) {
         TBlock ch = psp.Next(layer.End);
         if (ch.Id != blkChannel) {
@@ -142,16 +145,18 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
         uint32_t packed = r.U32LE(), unpacked = r.U32LE();
         unsigned bitmapType = r.U16LE(), channelType = r.U16LE();
         r.Seek(end);
-        const uint8_t* src = r.Take(std::min<size_t>(packed, ch.End - r.Position()));
+        // The packed length is only believed as far as the block reaches.
+        const size_t available = std::min<size_t>(packed, ch.End - r.Position());
+        const uint8_t* src = r.Take(available);
         r.Seek(ch.End);
         if (bitmapType != 0 || channelType > 3) continue;
         // Rows come plain or padded to four bytes.
         size_t padded = (plain + 3) & ~size_t(3);
-        if (unpacked == padded * lh) rowBytes = padded;
-        else if (unpacked == plain * lh) rowBytes = plain;
+        if (unpacked == padded * lh) rowBytes[channelType] = padded;
+        else if (unpacked == plain * lh) rowBytes[channelType] = plain;
         else r.Fail("channel size does not match the layer");
         planes[channelType].resize(unpacked);
-        Unpack(compression, src, packed, planes[channelType], r);
+        Unpack(compression, src, available, planes[channelType], r);
       }
       bool rgb = bits == 24;
       if (rgb ? planes[1].empty() || planes[2].empty() || planes[3].empty() : planes[0].empty())
@@ -162,15 +167,16 @@ void DecodePSP(const uint8_t* Data, size_t Size, TRawImage& Image) {
         for (int64_t x = 0; x < lw; ++x) {
           int64_t tx = left + x;
           if (tx < 0 || tx >= width) continue;
-          size_t row = static_cast<size_t>(y) * rowBytes;
+          size_t at = static_cast<size_t>(x);
+          auto row = [&](unsigned c) { return static_cast<size_t>(y) * rowBytes[c]; };
           if (rgb) {
-            Image.SetPixel(static_cast<int>(tx), static_cast<int>(ty), planes[1][row + x], planes[2][row + x],
-                           planes[3][row + x]);
+            Image.SetPixel(static_cast<int>(tx), static_cast<int>(ty), planes[1][row(1) + at], planes[2][row(2) + at],
+                           planes[3][row(3) + at]);
             continue;
           }
           unsigned perByte = 8 / bits;
           unsigned shift = 8 - bits * (static_cast<unsigned>(x) % perByte + 1);
-          unsigned index = (planes[0][row + static_cast<size_t>(x) / perByte] >> shift) & ((1u << bits) - 1);
+          unsigned index = (planes[0][row(0) + at / perByte] >> shift) & ((1u << bits) - 1);
           if (grey && palette.empty()) {
             uint8_t v = static_cast<uint8_t>(index * 255 / ((1u << bits) - 1));
             Image.SetPixel(static_cast<int>(tx), static_cast<int>(ty), v, v, v);

@@ -7,31 +7,14 @@
 
 using namespace vcl;
 
-static uint32_t ReadU32(TStream& s) {
-  uint8_t b[4];
-  s.ReadBuffer(b, 4);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
 bool ReadAppendedBlock(TStream& Program, TAppendedBlock& Block) {
-  int64_t size = Program.Size();
-  Program.SetPosition(AppendedOffsetField);
-  int64_t a = ReadU32(Program);
-  // Every length is checked against what the file holds before anything is
-  // copied out of it.
-  auto fits = [size](int64_t pos, int64_t len) { return pos <= size && len <= size - pos; };
-  if (a >= size || !fits(a, 12)) return false;
-  Program.SetPosition(a + 8);
-  int64_t n = ReadU32(Program);
-  if (!fits(a + 12, n) || !fits(a + 12 + n, 4)) return false;
-  Program.SetPosition(a + 12 + n);
-  int64_t m = ReadU32(Program);
-  if (!fits(a + 16 + n, m)) return false;
-  Block.EngineOffset = a + 12;
-  Block.EngineLength = n;
-  Block.ArchiveOffset = a + 16 + n;
-  Block.ArchiveLength = m;
-  return true;
+  auto readU32At = [&Program](int64_t pos) {
+    uint8_t b[4];
+    Program.SetPosition(pos);
+    Program.ReadBuffer(b, 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  };
+  return ReadAppendedBlock(Program.Size(), readU32At, Block);
 }
 
 void CopyStreamPart(TStream& Source, int64_t Offset, int64_t Length, const std::string& FileName) {

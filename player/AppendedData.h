@@ -21,6 +21,25 @@ struct TAppendedBlock {
 // raises EReadError.
 bool ReadAppendedBlock(vcl::TStream& Program, TAppendedBlock& Block);
 
+// The same over any reader of the little-endian word at a position of a
+// file of Size bytes: every length is checked against the size before the
+// next word is read, so only the offset field can lie past the end.
+template <class TReadU32At>
+bool ReadAppendedBlock(int64_t Size, TReadU32At&& ReadU32At, TAppendedBlock& Block) {
+  auto fits = [Size](int64_t pos, int64_t len) { return pos <= Size && len <= Size - pos; };
+  int64_t a = ReadU32At(AppendedOffsetField);
+  if (a >= Size || !fits(a, 12)) return false;
+  int64_t n = ReadU32At(a + 8);
+  if (!fits(a + 12, n) || !fits(a + 12 + n, 4)) return false;
+  int64_t m = ReadU32At(a + 12 + n);
+  if (!fits(a + 16 + n, m)) return false;
+  Block.EngineOffset = a + 12;
+  Block.EngineLength = n;
+  Block.ArchiveOffset = a + 16 + n;
+  Block.ArchiveLength = m;
+  return true;
+}
+
 // Copies Length bytes from Offset of Source into a new file (replacing one).
 void CopyStreamPart(vcl::TStream& Source, int64_t Offset, int64_t Length, const std::string& FileName);
 

@@ -1,12 +1,14 @@
 // Writers for the formats no Debian tool writes (Autodesk cel, RLA, Paint
 // Shop Pro) and for binary EPS wrappers, each from the format's public layout.
+// Pure byte writing, free of windows.h: the native fuzz seeds use them too.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "PictureFixtures.h"
+#include "Patterns.h"
 
 namespace fixtures {
 
@@ -67,17 +69,27 @@ inline std::vector<uint8_t> Rla() {
 // What the RLA fixture holds: pixels 5..7 of a line repeat pixel 5.
 inline TRGB RlaPattern(int x, int y) { return Pattern(x < 5 ? x : 5, y); }
 
-// Paint Shop Pro: 24 bits, run-length channels, one layer covering the
-// 8 x 6 canvas. File version 3 (Paint Shop Pro 5) gives each block header
-// the length of its first chunk; later versions open each chunk with its
-// own length.
-inline std::vector<uint8_t> Psp(unsigned version) {
-  const bool v3 = version <= 3;
+// Paint Shop Pro: 24 bits, one layer covering the canvas, one channel per
+// colour. File version 3 (Paint Shop Pro 5) gives each block header the
+// length of its first chunk; later versions open each chunk with its own
+// length. Each channel's rows are plain or padded to four bytes, by its own
+// choice.
+struct TPspSpec {
+  unsigned Version = 5;
+  int Width = 8, Height = 6;
+  unsigned Compression = 1;  // 0 none, 1 run-length
+  bool Padded[3] = {false, false, false};  // red, green, blue
+  TRGB (*Pixel)(int x, int y) = Pattern;
+};
+
+inline std::vector<uint8_t> Psp(const TPspSpec& spec) {
+  const bool v3 = spec.Version <= 3;
+  const int w = spec.Width, h = spec.Height;
   TBytes b;
   const char sig[] = "Paint Shop Pro Image File\n\x1a";
   b.Raw(sig, sizeof sig - 1);
   b.Zeros(32 - (sizeof sig - 1));
-  b.U16LE(version), b.U16LE(0);
+  b.U16LE(spec.Version), b.U16LE(0);
   auto header = [&](TBytes& out, unsigned id, size_t initial, size_t total) {
     out.Raw("~BK\0", 4), out.U16LE(id);
     if (v3) out.U32LE(static_cast<uint32_t>(initial));
@@ -85,8 +97,9 @@ inline std::vector<uint8_t> Psp(unsigned version) {
   };
   TBytes attr;
   if (!v3) attr.U32LE(46);
-  attr.U32LE(8), attr.U32LE(6), attr.Zeros(8), attr.U8(0), attr.U16LE(1 /* RLE */), attr.U16LE(24), attr.U16LE(1),
-      attr.U32LE(1u << 24), attr.U8(0), attr.U32LE(144), attr.U32LE(0), attr.U16LE(1);
+  attr.U32LE(static_cast<uint32_t>(w)), attr.U32LE(static_cast<uint32_t>(h)), attr.Zeros(8), attr.U8(0),
+      attr.U16LE(spec.Compression), attr.U16LE(24), attr.U16LE(1), attr.U32LE(1u << 24), attr.U8(0),
+      attr.U32LE(static_cast<uint32_t>(w * h * 3)), attr.U32LE(0), attr.U16LE(1);
   if (!v3) attr.U32LE(0);
   header(b, 0, attr.D.size(), attr.D.size());
   b.Raw(attr.D.data(), attr.D.size());
@@ -97,7 +110,8 @@ inline std::vector<uint8_t> Psp(unsigned version) {
   } else {
     info.U32LE(0), info.U16LE(sizeof name - 1), info.Raw(name, sizeof name - 1), info.U8(1);
   }
-  for (int r = 0; r < 2; ++r) info.U32LE(0), info.U32LE(0), info.U32LE(8), info.U32LE(6);
+  for (int r = 0; r < 2; ++r)
+    info.U32LE(0), info.U32LE(0), info.U32LE(static_cast<uint32_t>(w)), info.U32LE(static_cast<uint32_t>(h));
   info.Zeros(8);
   if (v3) info.U16LE(1), info.U16LE(3);  // bitmap and channel counts end the version 3 layer chunk
   else info.PutU32LE(0, static_cast<uint32_t>(info.D.size()));
@@ -105,17 +119,28 @@ inline std::vector<uint8_t> Psp(unsigned version) {
   layer.Raw(info.D.data(), info.D.size());
   if (!v3) layer.U32LE(8), layer.U16LE(1), layer.U16LE(3);
   for (int ch = 1; ch <= 3; ++ch) {
+    const size_t rowBytes = spec.Padded[ch - 1] ? (static_cast<size_t>(w) + 3) & ~size_t(3) : static_cast<size_t>(w);
     TBytes packed;
-    for (int y = 0; y < 6; ++y) {
-      packed.U8(8);  // a literal run of the row's 8 bytes
-      for (int x = 0; x < 8; ++x) {
-        TRGB c = Pattern(x, y);
-        packed.U8(ch == 1 ? c.R : ch == 2 ? c.G : c.B);
+    for (int y = 0; y < h; ++y) {
+      std::vector<uint8_t> row(rowBytes, 0);
+      for (int x = 0; x < w; ++x) {
+        TRGB c = spec.Pixel(x, y);
+        row[x] = static_cast<uint8_t>(ch == 1 ? c.R : ch == 2 ? c.G : c.B);
+      }
+      if (spec.Compression == 0) {
+        packed.Raw(row.data(), row.size());
+        continue;
+      }
+      for (size_t at = 0; at < row.size(); at += 128) {  // literal runs of up to 128 bytes
+        size_t n = std::min<size_t>(128, row.size() - at);
+        packed.U8(static_cast<unsigned>(n));
+        packed.Raw(row.data() + at, n);
       }
     }
     TBytes chan;
     if (!v3) chan.U32LE(16);
-    chan.U32LE(static_cast<uint32_t>(packed.D.size())), chan.U32LE(48), chan.U16LE(0), chan.U16LE(static_cast<unsigned>(ch));
+    chan.U32LE(static_cast<uint32_t>(packed.D.size())), chan.U32LE(static_cast<uint32_t>(rowBytes * h)), chan.U16LE(0),
+        chan.U16LE(static_cast<unsigned>(ch));
     size_t initial = chan.D.size();
     chan.Raw(packed.D.data(), packed.D.size());
     header(layer, 5, initial, chan.D.size());
@@ -126,6 +151,23 @@ inline std::vector<uint8_t> Psp(unsigned version) {
   start.Raw(layer.D.data(), layer.D.size());
   header(b, 3, 0, start.D.size());
   b.Raw(start.D.data(), start.D.size());
+  return b.D;
+}
+// The 8 x 6 pattern with run-length channels.
+inline std::vector<uint8_t> Psp(unsigned version) {
+  TPspSpec spec;
+  spec.Version = version;
+  return Psp(spec);
+}
+
+// Photoshop, uncompressed, 8 bits a sample, no colour table: Planes[c]
+// holds channel c's samples row by row.
+inline std::vector<uint8_t> PsdRaw(int w, int h, unsigned mode, const std::vector<std::vector<uint8_t>>& planes) {
+  TBytes b;
+  b.Raw("8BPS", 4), b.U16BE(1), b.Zeros(6), b.U16BE(static_cast<unsigned>(planes.size()));
+  b.U32BE(static_cast<uint32_t>(h)), b.U32BE(static_cast<uint32_t>(w)), b.U16BE(8), b.U16BE(mode);
+  b.U32BE(0), b.U32BE(0), b.U32BE(0), b.U16BE(0);  // mode data, resources, layers; raw samples
+  for (const std::vector<uint8_t>& p : planes) b.Raw(p.data(), p.size());
   return b.D;
 }
 
@@ -156,25 +198,6 @@ inline std::vector<uint8_t> Eps(const std::vector<uint8_t>& preview, bool metafi
   b.Raw(ps.data(), ps.size());
   b.Raw(preview.data(), preview.size());
   return b.D;
-}
-
-// An 8 x 6 Windows metafile: red left half, blue right half.
-inline std::vector<uint8_t> HalvesMetafile() {
-  HDC dc = CreateMetaFileA(nullptr);
-  SetMapMode(dc, MM_ANISOTROPIC);
-  SetWindowOrgEx(dc, 0, 0, nullptr);
-  SetWindowExtEx(dc, 8, 6, nullptr);
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
-  RECT l{0, 0, 4, 6}, r{4, 0, 8, 6};
-  FillRect(dc, &l, red);
-  FillRect(dc, &r, blue);
-  HMETAFILE mf = CloseMetaFile(dc);
-  DeleteObject(red);
-  DeleteObject(blue);
-  std::vector<uint8_t> bytes(GetMetaFileBitsEx(mf, 0, nullptr));
-  GetMetaFileBitsEx(mf, static_cast<UINT>(bytes.size()), bytes.data());
-  DeleteMetaFile(mf);
-  return bytes;
 }
 
 }  // namespace fixtures

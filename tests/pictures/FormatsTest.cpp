@@ -7,6 +7,7 @@
 #include <random>
 
 #include "FormatWriters.h"
+#include "PictureFixtures.h"
 #include "graphics/GraphicFormats.h"
 #include "player/LoadPictureUnit.h"
 #include "vcl/Classes.h"
@@ -31,6 +32,11 @@ std::vector<uint8_t> Content(const std::string& file) {
   if (file == "@rla") return Rla();
   if (file == "@psp") return Psp(5);
   if (file == "@psp3") return Psp(3);
+  if (file == "@psp_raw") {
+    TPspSpec raw;
+    raw.Compression = 0;
+    return Psp(raw);
+  }
   if (file == "@eps") return Eps(ReadFile(Path("pattern_none.tif")), false);
   if (file == "@epswmf") return Eps(HalvesMetafile(), true);
   return ReadFile(Path(file));
@@ -169,6 +175,103 @@ TEST(Formats, PhotoCdBaseImageAndItsOrientation) {
   }
 }
 
+TEST(Formats, PspChannelsThatDisagreeOnRowPaddingEachKeepTheirOwn) {
+  // A one-pixel-wide picture, so a padded row is four times a plain one: a
+  // row size shared by all channels reads the wrong rows, and past the end
+  // of the plain channels.
+  struct TCase {
+    const char* Name;
+    bool Padded[3];
+    unsigned Compression;
+  } cases[] = {
+      {"only blue padded, raw", {false, false, true}, 0},
+      {"only red padded, raw", {true, false, false}, 0},
+      {"red and green padded, run-length", {true, true, false}, 1},
+      {"only green plain, run-length", {true, false, true}, 1},
+  };
+  auto pixel = [](int, int y) { return TRGB{(5 * y + 1) % 256, (255 - 3 * y) % 256, (7 * y + 2) % 256}; };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPspSpec spec;
+    spec.Width = 1, spec.Height = 64, spec.Compression = c.Compression, spec.Pixel = pixel;
+    std::copy(std::begin(c.Padded), std::end(c.Padded), spec.Padded);
+    std::vector<uint8_t> data = Psp(spec);
+    gfx::TRawImage image;
+    gfx::PSPFormat.Decode(data.data(), data.size(), image);
+    ASSERT_EQ(image.Width, 1);
+    ASSERT_EQ(image.Height, 64);
+    for (int y = 0; y < 64; ++y) {
+      const uint8_t* p = image.Row(y);
+      TRGB want = pixel(0, y);
+      ASSERT_EQ((TRGB{p[2], p[1], p[0]}), want) << "row " << y;
+    }
+  }
+}
+
+TEST(Formats, PsdAlphaTakesTheWhiteMatteOutAndClampsColoursBelowIt) {
+  // Colours under the matte's floor only come from damaged files; they once
+  // went to a float conversion out of range.
+  struct TCase {
+    uint8_t Colour, Alpha, Want;
+  } cases[] = {
+      {0, 128, 0},       // below the matte
+      {191, 128, 127},   // half covered: 2 * 191 - 255
+      {100, 200, 57},
+      {200, 255, 200},   // opaque and fully transparent pixels are left alone
+      {90, 0, 90},
+  };
+  const int w = static_cast<int>(std::size(cases));
+  std::vector<std::vector<uint8_t>> planes(4);
+  for (const TCase& c : cases) {
+    for (int ch = 0; ch < 3; ++ch) planes[ch].push_back(c.Colour);
+    planes[3].push_back(c.Alpha);
+  }
+  std::vector<uint8_t> data = PsdRaw(w, 1, 3, planes);
+  gfx::TRawImage image;
+  gfx::PSDFormat.Decode(data.data(), data.size(), image);
+  ASSERT_EQ(image.Width, w);
+  EXPECT_TRUE(image.HasAlpha);
+  for (int x = 0; x < w; ++x) {
+    const uint8_t* p = image.Row(0) + 4 * x;
+    SCOPED_TRACE(x);
+    EXPECT_EQ(p[0], cases[x].Want);
+    EXPECT_EQ(p[1], cases[x].Want);
+    EXPECT_EQ(p[2], cases[x].Want);
+    EXPECT_EQ(p[3], cases[x].Alpha);
+  }
+}
+
+TEST(Formats, PortableCommentsEndAtACarriageReturnToo) {
+  // stb_image ends a comment there as well; reading on to the newline made
+  // the two disagree about where the header's numbers are.
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    int Width;
+    std::vector<uint8_t> Grey;
+  } cases[] = {
+      {"binary graymap", std::string("P5\n2 1\n#c\r255\n\x80\x10", 16), 2, {0x80, 0x10}},
+      {"ascii graymap", "P2 2 1 #c\r255 7 200", 2, {7, 200}},
+      {"ascii bitmap", "P1\n2 1\n#c\r10", 2, {0, 255}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.Data.data());
+    ASSERT_EQ(gfx::GraphicFromContent(bytes, c.Data.size()), &gfx::PPMFormat);
+    gfx::TRawImage image;
+    gfx::PPMFormat.Decode(bytes, c.Data.size(), image);
+    ASSERT_EQ(image.Width, c.Width);
+    ASSERT_EQ(image.Height, 1);
+    for (int x = 0; x < c.Width; ++x) EXPECT_EQ(image.Row(0)[4 * x], c.Grey[x]) << x;
+  }
+  // A header number past the int range, hidden from a reader that runs the
+  // comment on to the newline, is refused.
+  std::string huge = "P5\n1 1\n#\r99999999999999\n\x80";
+  gfx::TRawImage image;
+  EXPECT_THROW(gfx::PPMFormat.Decode(reinterpret_cast<const uint8_t*>(huge.data()), huge.size(), image),
+               gfx::EInvalidGraphic);
+}
+
 TEST(Formats, NeverClaimBitmapIconMetafileOrJpeg) {
   std::vector<std::vector<uint8_t>> foreign = {
       ReadFile(Path("pattern.jpg")),
@@ -218,6 +321,23 @@ TMutation PokeAfter(std::vector<uint8_t> marker, size_t offset, std::vector<uint
   };
 }
 
+// Ends the last channel's block, and the layer with it, Bytes before the
+// channel's data does: the packed length then claims more than the block.
+TMutation ShortenLastPspChannel(uint32_t bytes) {
+  return [bytes](std::vector<uint8_t>& d) {
+    auto shorten = [&](std::vector<uint8_t> marker, bool last) {
+      auto it = last ? std::find_end(d.begin(), d.end(), marker.begin(), marker.end())
+                     : std::search(d.begin(), d.end(), marker.begin(), marker.end());
+      ASSERT_NE(it, d.end());
+      size_t at = static_cast<size_t>(it - d.begin()) + 6;
+      uint32_t total = d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+      Poke(at, {static_cast<uint8_t>(total - bytes), static_cast<uint8_t>((total - bytes) >> 8), 0, 0})(d);
+    };
+    shorten({'~', 'B', 'K', 0, 5, 0}, true);
+    shorten({'~', 'B', 'K', 0, 4, 0}, false);
+  };
+}
+
 struct TDamageCase {
   const char* Name;
   const char* File;
@@ -263,6 +383,8 @@ TEST(Formats, DamagedFilesGiveErrorsNotCrashes) {
       {"rla run longer than its line", "@rla", "rla", Poke(740 + 24 + 2, {0x80}), lsFailed},
       {"psp cut", "@psp", "psp", CutTail(30), lsFailed},
       {"psp channel size lies", "@psp", "psp", PokeAfter({'~', 'B', 'K', 0, 5, 0}, 18, {99}), lsFailed},
+      {"psp last channel's block shorter than its packed length", "@psp_raw", "psp", ShortenLastPspChannel(8),
+       lsFailed},
       {"eps preview outside the file", "@eps", "pcc", Poke(20, {0xFF, 0xFF, 0xFF, 0x7F}), lsFailed},
       {"eps preview cut", "@eps", "pcc", CutTail(100), lsFailed},
       {"eps metafile without a bounding box", "@epswmf", "pcc", PokeAfter({'%', '%', 'B'}, 0, {'x'}), lsFailed},

@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Patterns.h"
 #include "vcl/Graphics.h"
 
 namespace fixtures {
-
-struct TRGB {
-  int R, G, B;
-  bool operator==(const TRGB&) const = default;
-};
-
-inline TRGB Pattern(int x, int y) { return {20 + 30 * x, 15 + 40 * y, (7 * x * y + 9) % 256}; }
-inline int GrayPattern(int x, int y) { return 10 + 30 * x + 5 * y; }
-inline bool BitPatternBlack(int x, int y) { return (3 * x + 5 * y) % 7 < 3; }
 
 // The folder make_fixtures.sh filled, with a trailing backslash.
 inline std::string Dir() {
@@ -74,6 +66,25 @@ void FillBitmap(vcl::TBitmap& b, int w, int h, F f) {
 inline TRGB At24(vcl::TBitmap* b, int x, int y) {
   const uint8_t* p = b->ScanLine(y) + x * (b->BitCount() / 8);
   return {p[2], p[1], p[0]};
+}
+
+// An 8 x 6 Windows metafile: red left half, blue right half.
+inline std::vector<uint8_t> HalvesMetafile() {
+  HDC dc = CreateMetaFileA(nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  SetWindowExtEx(dc, 8, 6, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT l{0, 0, 4, 6}, r{4, 0, 8, 6};
+  FillRect(dc, &l, red);
+  FillRect(dc, &r, blue);
+  HMETAFILE mf = CloseMetaFile(dc);
+  DeleteObject(red);
+  DeleteObject(blue);
+  std::vector<uint8_t> bytes(GetMetaFileBitsEx(mf, 0, nullptr));
+  GetMetaFileBitsEx(mf, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteMetaFile(mf);
+  return bytes;
 }
 
 }  // namespace fixtures
