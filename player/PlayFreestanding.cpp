@@ -117,11 +117,11 @@ void TPlayFreeStandingForm::RemoveWrittenFiles() {
   FFolder.clear();
 }
 
-bool TPlayFreeStandingForm::UserInputSinceStart() {
+bool TPlayFreeStandingForm::UserInputSinceStart(bool Throttled) {
   // No window of ours is up while the archive is unpacked, so the session's
   // input clock is the only place a key or a move shows.
   DWORD now = GetTickCount();
-  if (now - FInputChecked < 20) return false;
+  if (Throttled && now - FInputChecked < 20) return false;
   FInputChecked = now;
   LASTINPUTINFO li = {sizeof li, 0};
   return GetLastInputInfo(&li) && li.dwTime != FInputMark;
@@ -202,6 +202,9 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   FFile = INVALID_HANDLE_VALUE;
   SetWindowState(wsMinimized);
 
+  // Input after the last progress report ends the run too: the show's
+  // window is not up yet to see it.
+  if (code == 0 && FScreenSaver && !FPreview && UserInputSinceStart(false)) code = zeAborted;
   if (code == 0) {
     InstallFonts(folder);
     // Entries land without their folders: the show file is the extracted

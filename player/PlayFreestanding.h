@@ -51,7 +51,7 @@ class TPlayFreeStandingForm : public vcl::TForm {
   void PlayShowFile(const std::string& ShowFile);
   void CleanUp(int EntryCount);
   void RemoveWrittenFiles();
-  bool UserInputSinceStart();
+  bool UserInputSinceStart(bool Throttled = true);
 
   std::unique_ptr<vcl::THandleStream> FStream;
   HANDLE FFile = INVALID_HANDLE_VALUE;
