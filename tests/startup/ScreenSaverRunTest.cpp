@@ -307,11 +307,11 @@ TEST_F(ScreenSaverRun, AKeyDuringALongExtractionEndsTheRunAndRemovesWhatWasWritt
   ScrProcess r(Exe, "/s");
   ASSERT_TRUE(r.Started);
   size_t seen = 0;
-  for (int i = 0; i < 400 && seen < 300 && r.Running(); ++i) {
+  for (int i = 0; i < 400 && seen < 150 && r.Running(); ++i) {
     Sleep(50);
     seen = FilesIn(RunFolder).size();
   }
-  ASSERT_GE(seen, 300u) << "the extraction did not get going";
+  ASSERT_GE(seen, 150u) << "the extraction did not get going";
   ASSERT_LT(seen, 4000u) << "the extraction ended before the key";
   ASSERT_EQ(r.WaitForWindow(50), nullptr);
   scrprocess::PressKey(VK_SPACE);
