@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "QVLB_Common.h"
 #include "vcl/SysUtils.h"
 
@@ -41,17 +43,27 @@ std::string ShowFileEntryName(const TStringList& EntryNames) {
 
 void RemoveShowFolder(const std::string& Folder) {
   std::string dir = IncludeTrailingBackslash(Folder);
-  // DeleteFolder leaves dot-files alone, which would keep the folder alive.
+  // All files go in one pass, dot-files included (DeleteFolder leaves those
+  // alone, which would keep the folder alive); DeleteFolder then takes the
+  // subfolders and the folder itself. Under Wine, deleting while the listing
+  // runs makes it twice as slow, so the names are read first.
+  struct TFile {
+    std::string Name;
+    DWORD Attributes;
+  };
+  std::vector<TFile> files;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + ".*").c_str(), &fd);
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      SetFileAttributesA((dir + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA((dir + name).c_str());
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back({fd.cFileName, fd.dwFileAttributes});
     } while (FindNextFileA(h, &fd));
     FindClose(h);
+  }
+  for (const TFile& f : files) {
+    std::string path = dir + f.Name;
+    if (f.Attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
   }
   DeleteFolder(dir, true);
 }

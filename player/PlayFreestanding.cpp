@@ -102,14 +102,44 @@ void TPlayFreeStandingForm::Fail(const std::string& Msg) {
   FStream.reset();
   if (FFile != INVALID_HANDLE_VALUE) CloseHandle(FFile);
   FFile = INVALID_HANDLE_VALUE;
+  // A failed run leaves nothing behind either.
+  ZipMaster1->SetZipFileName("");
+  ZipMaster1->Unload_Unz_Dll();
+  RemoveWrittenFiles();
   Application->Terminate();
 }
 
+void TPlayFreeStandingForm::RemoveWrittenFiles() {
+  if (FFolder.empty()) return;
+  RemoveShowFolder(FFolder);
+  SetCurrentDir(FOldDir);
+  RemoveDirectoryA(FFolder.c_str());
+  FFolder.clear();
+}
+
+bool TPlayFreeStandingForm::UserInputSinceStart(bool Throttled) {
+  // No window of ours is up while the archive is unpacked, so the session's
+  // input clock is the only place a key or a move shows.
+  DWORD now = GetTickCount();
+  if (Throttled && now - FInputChecked < 20) return false;
+  FInputChecked = now;
+  LASTINPUTINFO li = {sizeof li, 0};
+  return GetLastInputInfo(&li) && li.dwTime != FInputMark;
+}
+
 void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
-  std::string folder = ShowTempFolder(GetTempFolder(), ParamStr(0), FPreview, FScreenSaver);
-  std::string oldDir = GetCurrentDir();
-  ForceDirectories(ExcludeTrailingBackslash(folder));
+  std::string folder;
+  try {
+    folder = ShowTempFolder(GetTempFolder(), ParamStr(0), FPreview, FScreenSaver);
+  } catch (const Exception& e) {
+    Fail(e.Message);
+    return;
+  }
+  FOldDir = GetCurrentDir();
   TStringList names;
+  LASTINPUTINFO li = {sizeof li, 0};
+  if (GetLastInputInfo(&li)) FInputMark = li.dwTime;
+  FInputChecked = GetTickCount() - 1000;
 
   FFile = CreateFileA(ProgramFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -132,6 +162,10 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
 
   int code = 0;
   try {
+    // The folder is made only now, so a run that fails before writing
+    // leaves none behind.
+    ForceDirectories(ExcludeTrailingBackslash(folder));
+    FFolder = folder;
     CopyStreamPart(*FStream, block.EngineOffset, block.EngineLength, folder + kUnzEngineFile);
     CopyStreamPart(*FStream, block.ArchiveOffset, block.ArchiveLength, folder + kArchiveFile);
 
@@ -168,6 +202,9 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   FFile = INVALID_HANDLE_VALUE;
   SetWindowState(wsMinimized);
 
+  // Input after the last progress report ends the run too: the show's
+  // window is not up yet to see it.
+  if (code == 0 && FScreenSaver && !FPreview && UserInputSinceStart(false)) code = zeAborted;
   if (code == 0) {
     InstallFonts(folder);
     // Entries land without their folders: the show file is the extracted
@@ -178,7 +215,7 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
                       ZipMaster1->Message + " error code = " + IntToStr(code);
     MessageBoxA(Handle(), msg.c_str(), "Sorry", MB_OK | MB_ICONERROR);
   }
-  CleanUp(folder, oldDir, names.Count());
+  CleanUp(names.Count());
 }
 
 void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
@@ -190,10 +227,10 @@ void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
   }
 }
 
-void TPlayFreeStandingForm::CleanUp(const std::string& Folder, const std::string& OldDir, int EntryCount) {
+void TPlayFreeStandingForm::CleanUp(int EntryCount) {
   ZipMaster1->SetZipFileName("");
   ZipMaster1->Unload_Unz_Dll();
-  RemoveFonts(Folder);
+  RemoveFonts(FFolder);
   ProgressBar1->SetMax(EntryCount + 2);
   ProgressBar1->SetPosition(0);
   Label1->SetCaption("Cleaning up...");
@@ -201,15 +238,16 @@ void TPlayFreeStandingForm::CleanUp(const std::string& Folder, const std::string
   Application->ProcessMessages();
   UnloadSoundLibrary();
   Sleep(5);
-  RemoveShowFolder(Folder);
-  SetCurrentDir(OldDir);
-  RemoveDirectoryA(Folder.c_str());
+  RemoveWrittenFiles();
 }
 
 void TPlayFreeStandingForm::ZipMaster1Progress(TObject*, TProgressType ProgrType, const std::string& Filename,
                                                int64_t FileSize) {
   // Extractions of the playback's load thread report to nobody.
   if (GetCurrentThreadId() != MainThreadID) return;
+  // A full-screen run ends on the first input, also while it is still
+  // unpacking; the preview lives beside a dialog the user works in.
+  if (FScreenSaver && !FPreview && UserInputSinceStart()) ZipMaster1->Cancel = true;
   switch (ProgrType) {
     case TotalSize2Process:
       FTotalSize = static_cast<int32_t>(FileSize);

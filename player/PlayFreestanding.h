@@ -49,8 +49,16 @@ class TPlayFreeStandingForm : public vcl::TForm {
   void FormDestroy(vcl::TObject* Sender);
   void Fail(const std::string& Msg);
   void PlayShowFile(const std::string& ShowFile);
-  void CleanUp(const std::string& Folder, const std::string& OldDir, int EntryCount);
+  void CleanUp(int EntryCount);
+  void RemoveWrittenFiles();
+  bool UserInputSinceStart(bool Throttled = true);
 
   std::unique_ptr<vcl::THandleStream> FStream;
   HANDLE FFile = INVALID_HANDLE_VALUE;
+  // The run's temporary folder once this run has created it (empty before),
+  // and the current folder to return to.
+  std::string FFolder, FOldDir;
+  // The session's last input time when the extraction began, and when input
+  // was last looked for.
+  DWORD FInputMark = 0, FInputChecked = 0;
 };

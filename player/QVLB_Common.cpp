@@ -40,10 +40,10 @@ struct TScan {
   bool Recurse, DeleteFound, ListFolders;
 };
 
-void ClearReadOnly(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(path.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+// The attributes come from the folder listing: asking again costs a lookup
+// per file.
+void ClearReadOnly(const std::string& path, DWORD a) {
+  if (a & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), a & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
 void ScanFolder(const TScan& s, const std::string& pattern, TPass pass);
@@ -69,7 +69,7 @@ void ScanFolder(const TScan& s, const std::string& pattern, TPass pass) {
       if (!isDir) {
         if (pass != TPass::Files) continue;
         if (s.DeleteFound) {
-          ClearReadOnly(full);
+          ClearReadOnly(full, fd.dwFileAttributes);
           DeleteFileA(full.c_str());
         } else if (s.List) {
           s.List->Add(full);
@@ -82,7 +82,7 @@ void ScanFolder(const TScan& s, const std::string& pattern, TPass pass) {
       // target lies outside the tree being deleted.
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         if (s.DeleteFound) {
-          ClearReadOnly(full);
+          ClearReadOnly(full, fd.dwFileAttributes);
           RemoveDirectoryA(full.c_str());
         }
         continue;
@@ -93,7 +93,7 @@ void ScanFolder(const TScan& s, const std::string& pattern, TPass pass) {
         sub.ListFolders = false;
         FindFilesIn(sub);
         if (s.DeleteFound) {
-          ClearReadOnly(full);
+          ClearReadOnly(full, fd.dwFileAttributes);
           SetCurrentDir(path);
           RemoveDirectoryA(full.c_str());
         }

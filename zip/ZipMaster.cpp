@@ -123,20 +123,26 @@ void TZipMaster::Progress(TProgressType Kind, const std::string& Name, int64_t S
   if (OnProgress) OnProgress(this, Kind, Name, Size);
 }
 
-// True when Path, made absolute, names a file directly inside Base: catches
-// device names (which resolve to \\.\) and anything the name checks missed.
-static bool LandsInside(const std::string& Base, const std::string& Path) {
+// The folder made absolute, ending in a backslash; empty when it cannot be.
+static std::string FullFolder(const std::string& Base) {
+  char full[MAX_PATH * 2];
+  DWORD b = GetFullPathNameA(Base.c_str(), sizeof full, full, nullptr);
+  if (b == 0 || b >= sizeof full) return {};
+  return IncludeTrailingBackslash(full);
+}
+
+// True when Path, made absolute, names a file directly inside BaseFull:
+// catches device names (which resolve to \\.\) and anything the name checks
+// missed.
+static bool LandsInside(const std::string& BaseFull, const std::string& Path) {
+  if (BaseFull.empty()) return false;
   char full[MAX_PATH * 2];
   char* part = nullptr;
   DWORD n = GetFullPathNameA(Path.c_str(), sizeof full, full, &part);
   if (n == 0 || n >= sizeof full) return false;
-  char baseFull[MAX_PATH * 2];
-  DWORD b = GetFullPathNameA(Base.c_str(), sizeof baseFull, baseFull, nullptr);
-  if (b == 0 || b >= sizeof baseFull) return false;
-  std::string dir = IncludeTrailingBackslash(baseFull);
   std::string f = full;
-  return f.size() > dir.size() && SameText(f.substr(0, dir.size()), dir) &&
-         f.find('\\', dir.size()) == std::string::npos;
+  return f.size() > BaseFull.size() && SameText(f.substr(0, BaseFull.size()), BaseFull) &&
+         f.find('\\', BaseFull.size()) == std::string::npos;
 }
 
 static std::string SystemErrorText() { return "system error " + IntToStr(GetLastError()); }
@@ -147,8 +153,42 @@ static uint64_t FreeSpace(const std::string& Dir) {
   return avail.QuadPart;
 }
 
-bool TZipMaster::ExtractEntry(int Index, const std::string& Target) {
+bool TZipMaster::Aborted() {
+  if (!Cancel) return false;
+  SetError(zeAborted, "Extraction cancelled");
+  return true;
+}
+
+// The output file is opened first and by its name alone: under Wine every
+// lookup of a name that is not yet in the folder reads the whole folder, so
+// one more query per entry (does it exist, is it read-only) doubles the cost
+// of a large batch. An existing read-only file shows up as a refused open.
+static HANDLE CreateTarget(const std::string& Target, bool OverWrite) {
+  DWORD how = OverWrite ? CREATE_ALWAYS : CREATE_NEW;
+  HANDLE h = CreateFileA(Target.c_str(), GENERIC_WRITE, 0, nullptr, how, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE && OverWrite && GetLastError() == ERROR_ACCESS_DENIED) {
+    DWORD attr = GetFileAttributesA(Target.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
+        !(attr & FILE_ATTRIBUTE_DIRECTORY) &&
+        SetFileAttributesA(Target.c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+      h = CreateFileA(Target.c_str(), GENERIC_WRITE, 0, nullptr, how, FILE_ATTRIBUTE_NORMAL, nullptr);
+    else
+      SetLastError(ERROR_ACCESS_DENIED);
+  }
+  return h;
+}
+
+bool TZipMaster::ExtractEntry(int Index, const std::string& Target, std::vector<char>& Buffer) {
   const ZipDirEntry& e = FEntries[static_cast<size_t>(Index)];
+  bool overWrite = (ExtrOptions & ExtrOverWrite) != 0;
+  HANDLE h = CreateTarget(Target, overWrite);
+  if (h == INVALID_HANDLE_VALUE) {
+    // Without overwriting, a file that is there is left alone.
+    if (!overWrite && GetLastError() == ERROR_FILE_EXISTS) return false;
+    SetError(zeWrite, "Unable to create " + Target + ": " + SystemErrorText());
+    return false;
+  }
+  bool ok = true;
   zip_file_t* zf = zip_fopen_index(Za(FArchive), static_cast<zip_uint64_t>(Index), 0);
   if (!zf) {
     zip_error_t* ze = zip_get_error(Za(FArchive));
@@ -157,23 +197,14 @@ bool TZipMaster::ExtractEntry(int Index, const std::string& Target) {
       SetError(zePassword, "Wrong or missing password for " + e.FileName);
     else
       SetError(zeRead, "Unable to read " + e.FileName + ": " + zip_error_strerror(ze));
-    return false;
+    ok = false;
+  } else {
+    Progress(NewFile, e.FileName, static_cast<int64_t>(e.UncompressedSize));
   }
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
-
-  DWORD attr = GetFileAttributesA(Target.c_str());
-  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(Target.c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  HANDLE h = CreateFileA(Target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    SetError(zeWrite, "Unable to create " + Target + ": " + SystemErrorText());
-    return false;
-  }
-  bool ok = true;
   uint64_t done = 0;
-  std::vector<char> buf(64 * 1024);
-  for (;;) {
-    zip_int64_t got = zip_fread(zf, buf.data(), buf.size());
+  while (ok && !Aborted()) {
+    zip_int64_t got = zip_fread(zf, Buffer.data(), Buffer.size());
     if (got < 0) {
       zip_error_t* ze = zip_file_get_error(zf);
       int code = zip_error_code_zip(ze);
@@ -194,13 +225,15 @@ bool TZipMaster::ExtractEntry(int Index, const std::string& Target) {
       break;
     }
     DWORD written = 0;
-    if (!WriteFile(h, buf.data(), static_cast<DWORD>(got), &written, nullptr) || written != static_cast<DWORD>(got)) {
+    if (!WriteFile(h, Buffer.data(), static_cast<DWORD>(got), &written, nullptr) ||
+        written != static_cast<DWORD>(got)) {
       SetError(zeWrite, "Unable to write " + Target + ": " + SystemErrorText());
       ok = false;
       break;
     }
     Progress(ProgressUpdate, e.FileName, got);
   }
+  if (ok && Cancel) ok = false;
   if (ok && done != e.UncompressedSize) {
     SetError(zeRead, "Damaged entry " + e.FileName + ": shorter than its stated size");
     ok = false;
@@ -212,6 +245,7 @@ bool TZipMaster::ExtractEntry(int Index, const std::string& Target) {
 
 int TZipMaster::Extract() {
   SetError(zeNone, "");
+  Cancel = false;
   int written = 0;
   if (!FArchive) {
     SetError(zeNoArchive, "No archive is open");
@@ -230,21 +264,27 @@ int TZipMaster::Extract() {
   Progress(TotalFiles2Process, "", static_cast<int64_t>(batch.size()));
   Progress(TotalSize2Process, "", static_cast<int64_t>(total));
   std::string base = ExcludeTrailingBackslash(ExtrBaseDir);
+  std::string baseFull = FullFolder(base);
+  // The free space is asked once; each entry written takes its share.
+  uint64_t room = batch.empty() ? 0 : FreeSpace(base);
+  std::vector<char> buffer(batch.empty() ? 0 : 64 * 1024);
   for (int i : batch) {
+    if (Aborted()) break;
     const ZipDirEntry& e = FEntries[static_cast<size_t>(i)];
     std::string name = SafeEntryFileName(e.FileName);
     std::string target = base + "\\" + name;
-    if (name.empty() || !LandsInside(base, target)) {
+    if (name.empty() || !LandsInside(baseFull, target)) {
       SetError(zeBadName, "Refused entry name " + e.FileName);
       continue;
     }
-    if (e.UncompressedSize > MaxEntrySize || e.UncompressedSize > FreeSpace(base)) {
+    if (e.UncompressedSize > MaxEntrySize || e.UncompressedSize > room) {
       SetError(zeTooLarge, "Not enough room for " + e.FileName);
       continue;
     }
-    if (!(ExtrOptions & ExtrOverWrite) && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    Progress(NewFile, e.FileName, static_cast<int64_t>(e.UncompressedSize));
-    if (ExtractEntry(i, target)) ++written;
+    if (ExtractEntry(i, target, buffer)) {
+      ++written;
+      room -= e.UncompressedSize;
+    }
   }
   Progress(EndOfBatch, "", 0);
   return written;

@@ -38,6 +38,7 @@ enum : int {
   zeRead = 5,          // data error: damaged entry, CRC mismatch
   zeWrite = 6,         // the output file could not be written
   zePassword = 7,      // encrypted entry without the right password
+  zeAborted = 8,       // Cancel was set during the batch
 };
 
 struct ZipDirEntry {
@@ -87,6 +88,10 @@ class TZipMaster : public TComponent {
 
   int ErrCode = 0;
   std::string Message;
+  // Set from the progress event to end the running batch: the file being
+  // written is removed, no further entry starts, and the batch ends with
+  // zeAborted. Cleared when a batch starts.
+  bool Cancel = false;
 
   // The built-in engine's version; there is nothing to load.
   int Load_Unz_Dll();
@@ -98,8 +103,9 @@ class TZipMaster : public TComponent {
   void Close();
   void SetError(int Code, const std::string& Text);
   bool Selected(const ZipDirEntry& e) const;
-  bool ExtractEntry(int Index, const std::string& Target);
+  bool ExtractEntry(int Index, const std::string& Target, std::vector<char>& Buffer);
   void Progress(TProgressType Kind, const std::string& Name, int64_t Size);
+  bool Aborted();
 
   std::string FZipFileName;
   void* FArchive = nullptr;  // zip_t

@@ -8,6 +8,7 @@
 #include "player/PlayFreestanding.h"
 #include "player/QVLB_Common.h"
 #include "tests/support/FontFixture.h"
+#include "tests/support/MessageBoxCloser.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWindowProbe.h"
 #include "tests/support/ShowWriter.h"
@@ -54,6 +55,21 @@ TEST(ExtractAndPlay, FontsOfTheShowAreRegisteredDuringItOnly) {
   EXPECT_FALSE(FontFamilyExists(UniqueFontFamily));
   EXPECT_FALSE(DirectoryExists(folder));
   DeleteFolder(dir, true);
+}
+
+TEST(ExtractAndPlay, AProgramFileThatCannotBeOpenedIsReportedAndLeavesNoFolder) {
+  std::string folder = GetTempFolder() + KeyNameFromExe(ParamStr(0)) + "~s";
+  DeleteFolder(folder, true);
+  ASSERT_FALSE(DirectoryExists(folder));
+  TMessageBoxCloser box("Error");
+  auto* form = new TPlayFreeStandingForm(Application);
+  form->DoCreate();
+  form->FScreenSaver = true;
+  form->ExtractAndPlay(GetTempFolder() + "no such program.scr");
+  delete form;
+  ASSERT_TRUE(box.Closed());
+  EXPECT_EQ(box.Text(), "Unable to open the program file for input.");
+  EXPECT_FALSE(DirectoryExists(folder));
 }
 
 }  // namespace

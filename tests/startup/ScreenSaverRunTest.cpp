@@ -148,18 +148,27 @@ TEST_F(ScreenSaverRun, PreviewExtractsTheShowFileAloneIntoItsOwnFolder) {
   EXPECT_FALSE(DirectoryExists(PreviewFolder));
 }
 
-TEST_F(ScreenSaverRun, SettingsAndPasswordArgumentsNeitherExtractNorPlay) {
+TEST_F(ScreenSaverRun, SettingsArgumentsOpenTheDialogAndPasswordArgumentsNoWindow) {
   Make(TypicalShow());
-  for (const char* arg : {"/c", "-C", "c:1234", "Cxyz", "", "/a 1234", "-A 1234", "Axyz 1234", "/a", "/a xyz"}) {
-    SCOPED_TRACE(std::string("argument \"") + arg + "\"");
-    ScrProcess r(Exe, arg);
+  struct Case {
+    const char* arg;
+    bool dialog;
+  } cases[] = {{"/c", true},        {"-C", true},         {"c:1234", true},      {"Cxyz", true}, {"", true},
+               {"/a 1234", false},  {"-A 1234", false},   {"Axyz 1234", false},  {"/a", false},  {"/a xyz", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("argument \"") + c.arg + "\"");
+    ScrProcess r(Exe, c.arg);
     ASSERT_TRUE(r.Started);
-    // The settings dialog, once it exists, is the only window these may show.
-    if (HWND w = r.WaitForWindow(10000)) {
+    // Null once the process has ended without showing a window.
+    HWND w = r.WaitForWindow(10000);
+    if (c.dialog) {
+      ASSERT_NE(w, nullptr) << "no settings dialog";
       char caption[64] = {};
       GetWindowTextA(w, caption, sizeof caption);
       EXPECT_STREQ(caption, "Screen Saver Setup");
       PostMessageA(w, WM_CLOSE, 0, 0);
+    } else {
+      EXPECT_EQ(w, nullptr) << "the password change showed a window";
     }
     ASSERT_TRUE(r.WaitForExit());
     EXPECT_EQ(r.ExitCode(), 0u);
@@ -195,7 +204,7 @@ TEST_F(ScreenSaverRun, SecondFullScreenRunQuitsAtOnceButAPreviewRunsBeside) {
   EXPECT_EQ(RunShow(), kRunFiles);
 }
 
-TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingAnEmptyFolder) {
+TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingNoFolder) {
   std::vector<uint8_t> archive = MakeZip(TypicalShow());
   std::vector<uint8_t> attached = showattach::Attach(Program(), showattach::PlaceholderEngine(), archive);
   uint32_t size = static_cast<uint32_t>(attached.size());
@@ -203,27 +212,22 @@ TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingAnEmptyFolder) {
   struct Case {
     const char* what;
     std::vector<uint8_t> image;
-    bool folderLeft = true;
   };
   std::vector<Case> cases;
-  auto withOffset = [&](uint32_t a) {
-    auto b = attached;
-    showattach::PutU32(b, 48, a);
-    return b;
-  };
   auto withU32 = [&](size_t at, uint32_t v) {
     auto b = attached;
     showattach::PutU32(b, at, v);
     return b;
   };
-  cases.push_back({"offset at the end", withOffset(size)});
-  cases.push_back({"offset past the end", withOffset(size + 1000)});
-  // Offset 0: the DOS header's own bytes as lengths, which fit, so an
-  // archive that is none is written out, fails to open and is cleaned up.
-  cases.push_back({"plain program without a show", Program(), false});
+  // Nothing is written for these ...
+  cases.push_back({"offset at the end", withU32(48, size)});
+  cases.push_back({"offset past the end", withU32(48, size + 1000)});
   cases.push_back({"engine length past the end", withU32(blockAt + 8, size)});
   cases.push_back({"archive length past the end",
                    withU32(blockAt + 12 + showattach::PlaceholderEngine().size(), static_cast<uint32_t>(archive.size() + 1))});
+  // ... while offset 0 takes the DOS header's own bytes as lengths, which
+  // fit, so an archive that is none is written out, fails to open and goes.
+  cases.push_back({"plain program without a show", Program()});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeleteFolder(RunFolder, true);
@@ -231,9 +235,90 @@ TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingAnEmptyFolder) {
     ScrProcess r(Exe, "/s");
     EXPECT_EQ(r.WaitForWindow(), nullptr);
     ASSERT_TRUE(r.WaitForExit());
-    EXPECT_EQ(DirectoryExists(RunFolder), c.folderLeft);
-    EXPECT_TRUE(FilesIn(RunFolder).empty());
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder));
   }
+}
+
+TEST_F(ScreenSaverRun, AWriteErrorAfterTheEngineIsWrittenRemovesItAndTheFolder) {
+  Make(TypicalShow());
+  // A folder where the archive goes: the engine is written, the archive is
+  // refused.
+  ASSERT_TRUE(ForceDirectories(RunFolder + "\\QVLBARC.ZIP"));
+  showattach::WriteFileBytes(RunFolder + "\\QVLBARC.ZIP\\inside.txt", Bytes("x"));
+  ScrProcess r(Exe, "/s");
+  EXPECT_EQ(r.WaitForWindow(), nullptr);
+  ASSERT_TRUE(r.WaitForExit());
+  EXPECT_EQ(r.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
+}
+
+// The system gives no temporary path when TMP names one longer than a path
+// may be; the run inherits the variables.
+class TNoTemporaryPath {
+ public:
+  TNoTemporaryPath() {
+    for (const char* v : {"TMP", "TEMP"}) {
+      char buf[1024] = {};
+      DWORD n = GetEnvironmentVariableA(v, buf, sizeof buf);
+      FSaved.push_back({v, n ? std::string(buf, n) : std::string(), n != 0});
+      SetEnvironmentVariableA(v, ("C:\\" + std::string(300, 'x')).c_str());
+    }
+  }
+  ~TNoTemporaryPath() {
+    for (const Saved& s : FSaved) SetEnvironmentVariableA(s.Name, s.Had ? s.Value.c_str() : nullptr);
+  }
+
+ private:
+  struct Saved {
+    const char* Name;
+    std::string Value;
+    bool Had;
+  };
+  std::vector<Saved> FSaved;
+};
+
+TEST_F(ScreenSaverRun, NoTemporaryPathEndsTheRunThroughItsFinalisation) {
+  Make(TypicalShow());
+  // The taskbar is shown again by the program's finalisation only.
+  HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+  ASSERT_NE(tray, nullptr);
+  ShowWindow(tray, SW_HIDE);
+  ASSERT_FALSE(IsWindowVisible(tray));
+  DWORD code = 0;
+  {
+    TNoTemporaryPath noTemp;
+    ScrProcess r(Exe, "/s");
+    ASSERT_TRUE(r.Started);
+    EXPECT_EQ(r.WaitForWindow(), nullptr);
+    ASSERT_TRUE(r.WaitForExit());
+    code = r.ExitCode();
+  }
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(IsWindowVisible(tray)) << "the finalisation did not run";
+  ShowWindow(tray, SW_HIDE);
+}
+
+TEST_F(ScreenSaverRun, AKeyDuringALongExtractionEndsTheRunAndRemovesWhatWasWritten) {
+  // Thousands of small sounds take seconds to unpack before any window.
+  std::vector<ZipItem> items = {{"QVLBFSS.bld", ValidShow()}};
+  for (int i = 0; i < 4000; ++i) items.push_back({"s" + IntToStr(i) + ".wav", Bytes("w"), true});
+  Make(items);
+  ScrProcess r(Exe, "/s");
+  ASSERT_TRUE(r.Started);
+  size_t seen = 0;
+  for (int i = 0; i < 400 && seen < 150 && r.Running(); ++i) {
+    Sleep(50);
+    seen = FilesIn(RunFolder).size();
+  }
+  ASSERT_GE(seen, 150u) << "the extraction did not get going";
+  ASSERT_LT(seen, 4000u) << "the extraction ended before the key";
+  ASSERT_EQ(r.WaitForWindow(50), nullptr);
+  scrprocess::PressKey(VK_SPACE);
+  EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the key";
+  ASSERT_TRUE(r.WaitForExit());
+  EXPECT_EQ(r.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
 }
 
 TEST_F(ScreenSaverRun, ShowFileChoice) {

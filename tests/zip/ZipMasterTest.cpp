@@ -180,6 +180,42 @@ TEST_F(ZipMasterTest, ReportsProgressOfABatch) {
   EXPECT_EQ(sum, 200005);
 }
 
+TEST_F(ZipMasterTest, CancelFromTheProgressEventEndsTheBatchAndRemovesTheFileBeingWritten) {
+  auto big = Pattern(300000, 4);  // several reports
+  Open(MakeZip({{"a.bin", Pattern(10, 1), true}, {"big.bin", big}, {"c.bin", Pattern(20, 3), true}}));
+  struct Case {
+    const char* what;
+    TProgressType kind;  // cancel at the first report of this kind ...
+    const char* name;    // ... for this entry
+    std::set<std::string> files;
+  } cases[] = {
+      {"at a file's start", NewFile, "big.bin", {"a.bin"}},
+      {"in the middle of a file", ProgressUpdate, "big.bin", {"a.bin"}},
+      {"at the last file's start", NewFile, "c.bin", {"a.bin", "big.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFolder(Out, true);
+    ASSERT_TRUE(ForceDirectories(Out));
+    std::vector<std::string> started;
+    Zip.OnProgress = [&](TObject*, TProgressType k, const std::string& n, int64_t) {
+      if (k == NewFile) started.push_back(n);
+      if (k == c.kind && n == c.name) Zip.Cancel = true;
+    };
+    Zip.FSpecArgs()->Add("*.bin");
+    EXPECT_EQ(Zip.Extract(), static_cast<int>(c.files.size()));
+    EXPECT_EQ(Zip.ErrCode, zeAborted);
+    EXPECT_EQ(FilesIn(Out), c.files);
+    EXPECT_EQ(started.back(), c.name) << "an entry started after the cancel";
+    EXPECT_EQ(Zip.FSpecArgs()->Count(), 0);
+  }
+  // The next batch starts afresh.
+  Zip.OnProgress = nullptr;
+  Extract({"big.bin"});
+  EXPECT_EQ(Zip.ErrCode, 0) << Zip.Message;
+  EXPECT_EQ(ReadFileBytes(Out + "\\big.bin"), big);
+}
+
 TEST_F(ZipMasterTest, BatchThatMatchesNothingReportsAndSucceeds) {
   Open(MakeZip({{"a.txt", Bytes("a")}}));
   std::vector<TProgressType> kinds;
