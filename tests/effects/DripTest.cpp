@@ -3,7 +3,9 @@
 // the boundary line of the new picture, smeared.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/teDrip.h"
@@ -150,6 +152,65 @@ TEST(Drip, OnScreenEachFrameReachesTheArea) {
                                          [&](int Step, int x, int y) { return Expected(d, Step, 1, x, y); }),
               "");
     EXPECT_GT(static_cast<int>(e.Steps.size()), 5);
+  }
+}
+
+TEST(Drip, WideAreasSmearTheColumnAsTheStretchDoes) {
+  // 97 x 41, odd and wider than 64 pixels: the smear doubles over many
+  // widths. Composed frames smear in the frame itself, the screen through a
+  // bitmap of its own; a 16-bit display converts the column once.
+  const TRect wide = Rect(7, 5, 104, 46);
+  const int W = wide.Width(), H = wide.Height();
+  auto oldFull = testpics::Coded(120, 60, OldTag), newFull = testpics::Coded(120, 60, NewTag);
+  // What the area shows after step c of a step of d, n(x, y) reading the new
+  // picture as the display shows it.
+  auto want = [&](TTEEffectDirection D, int c, int d, int x, int y, const std::function<TColor(int, int)>& n) {
+    if (D == tedRight) return x >= W - c ? n(x, y) : n(W - c, y);
+    return x < c ? n(x, y) : n(c - d, y);
+  };
+  for (TPixelFormat f : {pf32bit, pf16bit})
+    for (TTEEffectDirection d : {tedLeft, tedRight}) {
+      SCOPED_TRACE(testing::Message() << "format " << int(f) << " direction " << int(d));
+      testpics::DeviceFormatOverride display(f == pf16bit ? 16 : 32, f);
+      TBitmap narrow;
+      SetupBitmap(&narrow, nullptr, 120, 60, f);
+      BitBlt(narrow.Canvas()->Handle(), 0, 0, 120, 60, newFull->Canvas()->Handle(), 0, 0, SRCCOPY);
+      auto seen = testpics::Crop(&narrow, Rect(0, 0, 120, 60));
+      auto n = [&](int x, int y) { return testpics::PixelAt(seen.get(), wide.Left + x, wide.Top + y); };
+      enginetest::Stage stage;
+      stage.Form->SetBounds(100, 100, 140, 80);
+      stage.Image->SetBounds(10, 8, 120, 60);
+      DripProbe e;
+      e.SetDirection(d);
+      e.Milliseconds = 300;
+      auto r = testpics::RunToAreaFrames(e, stage.Image, wide, oldFull.get(), newFull.get(), 25);
+      ASSERT_TRUE(r.Prepared);
+      ASSERT_EQ(r.Areas.size(), e.Steps.size() + 1);
+      std::string wrong;
+      for (size_t i = 0; i < e.Steps.size() && wrong.empty(); ++i)
+        for (int y = 0; y < H && wrong.empty(); ++y)
+          for (int x = 0; x < W && wrong.empty(); ++x)
+            if ((testpics::PixelAt(r.Areas[i].get(), x, y) & 0xFFFFFF) != want(d, e.Steps[i], e.Deltas[i], x, y, n))
+              wrong = "step " + std::to_string(e.Steps[i]) + " at " + std::to_string(x) + "," + std::to_string(y);
+      EXPECT_EQ(wrong, "");
+    }
+  for (TTEEffectDirection d : {tedLeft, tedRight}) {
+    SCOPED_TRACE(testing::Message() << "on screen, direction " << int(d));
+    enginetest::Stage stage;
+    stage.Form->SetBounds(100, 100, 140, 80);
+    stage.Image->SetBounds(10, 8, 120, 60);
+    DripProbe e;
+    e.SetDirection(d);
+    e.Milliseconds = 300;
+    auto n = [&](int x, int y) { return CodedColor(wide.Left + x, wide.Top + y, NewTag); };
+    EXPECT_EQ(testpics::CheckScreenSteps(e, stage, wide, newFull.get(), 3, 2,
+                                         [&](int Step, int x, int y) {
+                                           size_t i = 0;
+                                           while (i < e.Steps.size() && e.Steps[i] != Step) ++i;
+                                           return want(d, Step, e.Deltas.at(i), x, y, n);
+                                         }),
+              "");
+    EXPECT_GT(static_cast<int>(e.Steps.size()), 3);
   }
 }
 

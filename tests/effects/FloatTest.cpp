@@ -16,6 +16,7 @@
 #include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
+#include "tests/support/DeviceFormatOverride.h"
 #include "tests/support/EffectFrames.h"
 
 using namespace vcl;
@@ -291,8 +292,6 @@ TEST(Float, AWideShapeReachingOutOfTheAreaMatchesTheModelInBothFormats) {
   const TRect area = Rect(7, 5, 104, 48);
   const int W = area.Width(), H = area.Height();
   HRGN region = CreateEllipticRgn(-12, 6, 50, 55);
-  const int savedBits = DeviceBitsPerPixel();
-  const TPixelFormat savedFormat = DevicePixelFormat();
   struct Case {
     TTEEffectDirection Dir;
     TPixelFormat Format;
@@ -302,7 +301,7 @@ TEST(Float, AWideShapeReachingOutOfTheAreaMatchesTheModelInBothFormats) {
   auto oldFull = testpics::Coded(120, 60, OldTag), newFull = testpics::Coded(120, 60, NewTag);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "direction " << int(c.Dir) << " format " << int(c.Format));
-    SetDeviceFormatCache(c.Format == pf16bit ? 16 : 32, c.Format);
+    testpics::DeviceFormatOverride display(c.Format == pf16bit ? 16 : 32, c.Format);
     auto oldSeen = ThroughFormat(oldFull.get(), c.Format), newSeen = ThroughFormat(newFull.get(), c.Format);
     auto white = testpics::Solid(1, 1, clWhite);
     const TColor whiteSeen = testpics::PixelAt(ThroughFormat(white.get(), c.Format).get(), 0, 0);
@@ -345,7 +344,6 @@ TEST(Float, AWideShapeReachingOutOfTheAreaMatchesTheModelInBothFormats) {
     EXPECT_EQ(wrong, "");
     EXPECT_EQ(testpics::FirstDifference(r.Areas.back().get(), testpics::Crop(newSeen.get(), area).get()), "");
   }
-  SetDeviceFormatCache(savedBits, savedFormat);
   DeleteObject(region);
 }
 
