@@ -162,18 +162,18 @@ TEST(Drip, WideAreasSmearTheColumnAsTheStretchDoes) {
   const TRect wide = Rect(7, 5, 104, 46);
   const int W = wide.Width(), H = wide.Height();
   auto oldFull = testpics::Coded(120, 60, OldTag), newFull = testpics::Coded(120, 60, NewTag);
-  // What the area shows after step c of a step of d, n(x, y) reading the new
-  // picture as the display shows it.
-  auto want = [&](TTEEffectDirection D, int c, int d, int x, int y, const std::function<TColor(int, int)>& n) {
-    if (D == tedRight) return x >= W - c ? n(x, y) : n(W - c, y);
-    return x < c ? n(x, y) : n(c - d, y);
-  };
-  for (TPixelFormat f : {pf32bit, pf16bit})
+  struct Case {
+    TPixelFormat Format;
+    bool OnScreen;
+  } cases[] = {{pf32bit, false}, {pf16bit, false}, {pf32bit, true}};
+  for (const Case& c : cases)
     for (TTEEffectDirection d : {tedLeft, tedRight}) {
-      SCOPED_TRACE(testing::Message() << "format " << int(f) << " direction " << int(d));
-      testpics::DeviceFormatOverride display(f == pf16bit ? 16 : 32, f);
+      SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << (c.OnScreen ? " on screen" : "")
+                                      << " direction " << int(d));
+      testpics::DeviceFormatOverride display(c.Format == pf16bit ? 16 : 32, c.Format);
+      // The new picture as the display shows it.
       TBitmap narrow;
-      SetupBitmap(&narrow, nullptr, 120, 60, f);
+      SetupBitmap(&narrow, nullptr, 120, 60, c.Format);
       BitBlt(narrow.Canvas()->Handle(), 0, 0, 120, 60, newFull->Canvas()->Handle(), 0, 0, SRCCOPY);
       auto seen = testpics::Crop(&narrow, Rect(0, 0, 120, 60));
       auto n = [&](int x, int y) { return testpics::PixelAt(seen.get(), wide.Left + x, wide.Top + y); };
@@ -183,6 +183,22 @@ TEST(Drip, WideAreasSmearTheColumnAsTheStretchDoes) {
       DripProbe e;
       e.SetDirection(d);
       e.Milliseconds = 300;
+      // The area after step Step, reached by a step of Delta.
+      auto want = [&](int Step, int Delta, int x, int y) {
+        if (d == tedRight) return x >= W - Step ? n(x, y) : n(W - Step, y);
+        return x < Step ? n(x, y) : n(Step - Delta, y);
+      };
+      if (c.OnScreen) {
+        EXPECT_EQ(testpics::CheckScreenSteps(e, stage, wide, newFull.get(), 3, 2,
+                                             [&](int Step, int x, int y) {
+                                               size_t i = 0;
+                                               while (i < e.Steps.size() && e.Steps[i] != Step) ++i;
+                                               return want(Step, e.Deltas.at(i), x, y);
+                                             }),
+                  "");
+        EXPECT_GT(static_cast<int>(e.Steps.size()), 3);
+        continue;
+      }
       auto r = testpics::RunToAreaFrames(e, stage.Image, wide, oldFull.get(), newFull.get(), 25);
       ASSERT_TRUE(r.Prepared);
       ASSERT_EQ(r.Areas.size(), e.Steps.size() + 1);
@@ -190,28 +206,10 @@ TEST(Drip, WideAreasSmearTheColumnAsTheStretchDoes) {
       for (size_t i = 0; i < e.Steps.size() && wrong.empty(); ++i)
         for (int y = 0; y < H && wrong.empty(); ++y)
           for (int x = 0; x < W && wrong.empty(); ++x)
-            if ((testpics::PixelAt(r.Areas[i].get(), x, y) & 0xFFFFFF) != want(d, e.Steps[i], e.Deltas[i], x, y, n))
+            if ((testpics::PixelAt(r.Areas[i].get(), x, y) & 0xFFFFFF) != want(e.Steps[i], e.Deltas[i], x, y))
               wrong = "step " + std::to_string(e.Steps[i]) + " at " + std::to_string(x) + "," + std::to_string(y);
       EXPECT_EQ(wrong, "");
     }
-  for (TTEEffectDirection d : {tedLeft, tedRight}) {
-    SCOPED_TRACE(testing::Message() << "on screen, direction " << int(d));
-    enginetest::Stage stage;
-    stage.Form->SetBounds(100, 100, 140, 80);
-    stage.Image->SetBounds(10, 8, 120, 60);
-    DripProbe e;
-    e.SetDirection(d);
-    e.Milliseconds = 300;
-    auto n = [&](int x, int y) { return CodedColor(wide.Left + x, wide.Top + y, NewTag); };
-    EXPECT_EQ(testpics::CheckScreenSteps(e, stage, wide, newFull.get(), 3, 2,
-                                         [&](int Step, int x, int y) {
-                                           size_t i = 0;
-                                           while (i < e.Steps.size() && e.Steps[i] != Step) ++i;
-                                           return want(d, Step, e.Deltas.at(i), x, y, n);
-                                         }),
-              "");
-    EXPECT_GT(static_cast<int>(e.Steps.size()), 3);
-  }
 }
 
 TEST(Drip, FlagsDirectionsAndIsMadeForDripRows) {
