@@ -355,7 +355,7 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
     fr.Target = std::make_unique<TBitmap>();
     SetupBitmap(fr.Target.get(), nullptr, std::max<int>(NewFull->Width(), FTargetRect.Width()),
                 std::max<int>(NewFull->Height(), FTargetRect.Height()), GetPixelFormat());
-    if (FOldPicture && OldFull) {
+    if (FOldPicture && OldFull && !RefillArea(FOldPicture, OldFull)) {
       delete FOldPicture;
       FOldPicture = nullptr;
       FOldPicture = TakeOldPicture(&fr);
@@ -372,6 +372,17 @@ TBitmap* TTransitionEffect::AreaOf(TBitmap* Full) const {
   SetupBitmap(b, nullptr, r.Width(), r.Height(), GetPixelFormat());
   BitBlt(b->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
   return b;
+}
+
+bool TTransitionEffect::RefillArea(TBitmap* Area, TBitmap* Full) const {
+  // Only where a new bitmap would come out the same: the same size and
+  // format without a palette, every pixel copied over from Full.
+  TRect r = Widened(FTargetRect);
+  if (Area->BitCount() <= 8 || Area->PixelFormat() != GetPixelFormat() || Area->Width() != r.Width() ||
+      Area->Height() != r.Height() || r.Left < 0 || r.Top < 0 || r.Right > Full->Width() || r.Bottom > Full->Height())
+    return false;
+  BitBlt(Area->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
+  return true;
 }
 
 TBitmap* TTransitionEffect::TakeOldPicture(FramesRun* Frames) {

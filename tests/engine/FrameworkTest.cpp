@@ -328,6 +328,39 @@ TEST(Framework, FramesOfAnAreaOverTheWholePictureAndOfSmallerOnesAlike) {
   }
 }
 
+TEST(Framework, TheOldAreaComesFromTheOldPictureNotTheScreen) {
+  // Prepare grabs the screen; composed frames take the area from the old
+  // picture instead, every pixel of it, and past the old picture's edge
+  // nothing of the grab stays (a new bitmap's white).
+  Stage s;
+  s.Form->SetBounds(100, 100, 140, 80);  // blue where the image does not reach
+  s.Image->SetBounds(10, 8, 120, 60);
+  for (int fullW : {120, 90}) {
+    SCOPED_TRACE(fullW);
+    StepRecorder e;
+    e.Total = 2;
+    std::unique_ptr<TBitmap> seen;
+    e.OnStep = [&](TTETransitionData& d, int) {
+      if (seen) return;
+      seen = std::make_unique<TBitmap>();
+      seen->Assign(d.OldPicture);
+    };
+    const TRect area = Rect(3, 2, 100, 43);
+    ASSERT_TRUE(e.Prepare(s.Image, area));
+    auto oldFull = testpics::Coded(fullW, 60, 5), newFull = testpics::Coded(fullW, 60, 6);
+    e.ExecuteToFrames(oldFull.get(), newFull.get(), [](TBitmap*) {}, 25);
+    ASSERT_TRUE(seen);
+    std::string wrong;
+    for (int y = 0; y < area.Height() && wrong.empty(); ++y)
+      for (int x = 0; x < area.Width() && wrong.empty(); ++x) {
+        const int fx = area.Left + x, fy = area.Top + y;
+        const TColor want = fx < fullW ? testpics::CodedColor(fx, fy, 5) : clWhite;
+        if (PixelAt(seen.get(), x, y) != want) wrong = std::to_string(x) + "," + std::to_string(y);
+      }
+    EXPECT_EQ(wrong, "");
+  }
+}
+
 TEST(Framework, NoStepsAbortsSilentlyAfterCleanUp) {
   Stage s;
   StepRecorder e;
