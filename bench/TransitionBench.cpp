@@ -132,7 +132,7 @@ class TransitionBench {
     int frames = 0;
     double frame = 1e300, before = 0;
     for (int i = 0; i < 3; ++i) {
-      ResetImage(K);
+      ResetImage();
       double first = 0, t = bench::NowMs();
       frames = Transition(K, 2000).Run(PictureFor(K), screen.Image, nullptr, nullptr, {}, 25,
                                        [&](TBitmap*) {
@@ -156,7 +156,7 @@ class TransitionBench {
     const Row cut{"cut (55)", 55, 0, teOnePass};
     double best = 1e300;
     for (int i = 0; i < 5; ++i) {
-      ResetImage(cut);
+      ResetImage();
       best = std::min(best, bench::BestMs(1, [&] {
         Transition(cut, 2000).Run(newPic.get(), screen.Image, nullptr, nullptr, {}, 25, [](TBitmap*) {},
                                   oldPic.get());
@@ -178,7 +178,7 @@ class TransitionBench {
   TBitmap* PictureFor(const Row& K) const {
     return TransitionRow(K.Number).Kind == ttPan ? panPic.get() : newPic.get();
   }
-  void ResetImage(const Row&) {
+  void ResetImage() {
     screen.Image->Picture()->SetGraphic(oldPic.get());
     Pump();
   }
@@ -209,7 +209,7 @@ class TransitionBench {
       if (!Frames) mark();
       Abort = bench::NowMs() - start > budget;
     };
-    ResetImage(K);
+    ResetImage();
     start = bench::NowMs();
     if (Frames)
       Transition(K, 0).Run(PictureFor(K), screen.Image, nullptr, query, {}, 0, [&](TBitmap*) { mark(); },
