@@ -130,19 +130,39 @@ class TransitionBench {
   void Kind(const Row& K) {
     double step = StepMs(K, true), screenStep = StepMs(K, false);
     int frames = 0;
-    double frame = 1e300;
+    double frame = 1e300, before = 0;
     for (int i = 0; i < 3; ++i) {
-      ResetImage(K);
-      double t = bench::NowMs();
+      ResetImage();
+      double first = 0, t = bench::NowMs();
       frames = Transition(K, 2000).Run(PictureFor(K), screen.Image, nullptr, nullptr, {}, 25,
-                                       [](TBitmap*) {}, oldPic.get());
-      t = bench::NowMs() - t;
-      if (frames > 0) frame = std::min(frame, t / frames);
+                                       [&](TBitmap*) {
+                                         if (!first) first = bench::NowMs();
+                                       },
+                                       oldPic.get());
+      double end = bench::NowMs();
+      if (frames > 0 && (end - t) / frames < frame) {
+        frame = (end - t) / frames;
+        before = first - t;
+      }
     }
     char line[160];
-    std::snprintf(line, sizeof line, "%-22s step %7.2f  frame %7.2f (%2d frames)  screen", K.Name, step, frame,
-                  frames);
+    std::snprintf(line, sizeof line, "%-22s step %6.2f  frame %6.2f (%2d, first after %5.1f)  screen", K.Name,
+                  step, frame, frames, before);
     r.Figure(line, screenStep, "ms");
+  }
+
+  // What every Run costs besides its frames: the plain cut's one frame.
+  void Cut() {
+    const Row cut{"cut (55)", 55, 0, teOnePass};
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+      ResetImage();
+      best = std::min(best, bench::BestMs(1, [&] {
+        Transition(cut, 2000).Run(newPic.get(), screen.Image, nullptr, nullptr, {}, 25, [](TBitmap*) {},
+                                  oldPic.get());
+      }));
+    }
+    r.Figure("a whole Run of the plain cut (55), one frame", best, "ms");
   }
 
  private:
@@ -158,7 +178,7 @@ class TransitionBench {
   TBitmap* PictureFor(const Row& K) const {
     return TransitionRow(K.Number).Kind == ttPan ? panPic.get() : newPic.get();
   }
-  void ResetImage(const Row&) {
+  void ResetImage() {
     screen.Image->Picture()->SetGraphic(oldPic.get());
     Pump();
   }
@@ -189,7 +209,7 @@ class TransitionBench {
       if (!Frames) mark();
       Abort = bench::NowMs() - start > budget;
     };
-    ResetImage(K);
+    ResetImage();
     start = bench::NowMs();
     if (Frames)
       Transition(K, 0).Run(PictureFor(K), screen.Image, nullptr, query, {}, 0, [&](TBitmap*) { mark(); },
@@ -226,9 +246,11 @@ QVLB_BENCHMARK("transitions/1920x1080") {
   if (bits != 32 || GetSystemMetrics(SM_CXSCREEN) < W || GetSystemMetrics(SM_CYSCREEN) < H)
     std::printf("  (the display is not 1920x1080 at 32 bits: the screen line is off the display)\n");
   std::printf("  ms, best of 3 runs each; step and screen: mean time between steps, every step drawn\n"
-              "  (up to 0.8 s of steps); frame: a 2000 ms run at 25 fps, whole Run over its frames\n");
+              "  (up to 0.8 s of steps); frame: a 2000 ms run at 25 fps, whole Run over its frames\n"
+              "  (frame count, and the time from Run's start to the first frame)\n");
   TransitionBench b(r);
   b.Floors();
+  b.Cut();
   const char* only = std::getenv("QVLB_BENCH_KIND");
   for (const Row& k : Rows)
     if (!only || std::strstr(k.Name, only)) b.Kind(k);

@@ -37,6 +37,17 @@ void CopyPicture(TCanvas* Dest, int X, int Y, TBitmap* Source, int Width, int He
 
 TRect OffsetBy(const TRect& r, int dx, int dy) { return Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
 
+// Whether a copy of Width x Height pixels from Source to At reaches every
+// pixel of a frame: GDI leaves the pixels alone that the source lacks.
+bool CopyCoversFrame(HDC Source, const TRect& At, int Width, int Height, const TBitmap* Frame) {
+  if (At.Left > 0 || At.Top > 0) return false;
+  BITMAP bm{};
+  auto* bitmap = static_cast<HBITMAP>(GetCurrentObject(Source, OBJ_BITMAP));
+  if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return false;
+  return At.Left + std::min<int>(Width, bm.bmWidth) >= Frame->Width() &&
+         At.Top + std::min<int>(Height, bm.bmHeight) >= Frame->Height();
+}
+
 }  // namespace
 
 // ---- Render window -----------------------------------------------------------
@@ -344,7 +355,7 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
     fr.Target = std::make_unique<TBitmap>();
     SetupBitmap(fr.Target.get(), nullptr, std::max<int>(NewFull->Width(), FTargetRect.Width()),
                 std::max<int>(NewFull->Height(), FTargetRect.Height()), GetPixelFormat());
-    if (FOldPicture && OldFull) {
+    if (FOldPicture && OldFull && !RefillArea(FOldPicture, OldFull)) {
       delete FOldPicture;
       FOldPicture = nullptr;
       FOldPicture = TakeOldPicture(&fr);
@@ -361,6 +372,17 @@ TBitmap* TTransitionEffect::AreaOf(TBitmap* Full) const {
   SetupBitmap(b, nullptr, r.Width(), r.Height(), GetPixelFormat());
   BitBlt(b->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
   return b;
+}
+
+bool TTransitionEffect::RefillArea(TBitmap* Area, TBitmap* Full) const {
+  // Only where a new bitmap would come out the same: the same size and
+  // format without a palette, every pixel copied over from Full.
+  TRect r = Widened(FTargetRect);
+  if (Area->BitCount() <= 8 || Area->PixelFormat() != GetPixelFormat() || Area->Width() != r.Width() ||
+      Area->Height() != r.Height() || r.Left < 0 || r.Top < 0 || r.Right > Full->Width() || r.Bottom > Full->Height())
+    return false;
+  BitBlt(Area->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
+  return true;
 }
 
 TBitmap* TTransitionEffect::TakeOldPicture(FramesRun* Frames) {
@@ -657,9 +679,11 @@ TBitmap* TTransitionEffect::NewFrameBitmap(const TTETransitionData& Data) const 
 
 void TTransitionEffect::ComposeFrame(TTETransitionData& Data, TBitmap* Frame, TCanvas* Source) {
   HDC dc = Frame->Canvas()->Handle();
-  if (Data.FrameBackground)
+  HDC src = Source->Handle();
+  // An area over the whole frame hides the background: one copy, not two.
+  if (Data.FrameBackground && !CopyCoversFrame(src, FTargetRect, Data.Width, Data.Height, Frame))
     BitBlt(dc, 0, 0, Frame->Width(), Frame->Height(), Data.FrameBackground->Canvas()->Handle(), 0, 0, SRCCOPY);
-  BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, Source->Handle(), 0, 0, SRCCOPY);
+  BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, src, 0, 0, SRCCOPY);
   if (Data.OnFrame) Data.OnFrame(Frame);
 }
 

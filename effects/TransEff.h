@@ -211,6 +211,9 @@ class TTransitionEffect : public vcl::TComponent {
   vcl::TBitmap* TakeOldPicture(FramesRun* Frames);
   vcl::TBitmap* TakeNewPicture(FramesRun* Frames);
   vcl::TBitmap* AreaOf(vcl::TBitmap* Full) const;
+  // Fills Area with the area of Full in place when Area is the bitmap AreaOf
+  // would make; false (and Area untouched) otherwise.
+  bool RefillArea(vcl::TBitmap* Area, vcl::TBitmap* Full) const;
   std::unique_ptr<TTETransitionData> MakeRecord(vcl::TBitmap* Old, vcl::TBitmap* New, FramesRun* Frames);
   void SelectPalette(vcl::TBitmap* Picture);
   void RestorePalette();

@@ -57,6 +57,7 @@ void TDripTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
 
 void TDripTransition::Finalize(TTETransitionData& Data) {
   SetStretchBltMode(Data.GetCanvas()->Handle(), OldStretchMode);
+  SmearBitmap.reset();
   WorkRows = {};
   NewRows = {};
 }
@@ -96,7 +97,7 @@ void TDripTransition::RenderStep(TTETransitionData& Data, int CurrentStep, int S
   const TRect& r = RestRect;
   if (!r.IsEmpty()) {
     if (horizontal) {
-      StretchBlt(dc, r.Left, r.Top, r.Width(), r.Height(), source->Handle(), b.Left, b.Top, 1, b.Height(), SRCCOPY);
+      SmearColumn(Data, dc, b, r);
     } else if (b.Top >= 0 && b.Top < static_cast<int>(NewRows.size())) {
       // Rows as the DIBs lay them out, padding included, kept within both.
       const size_t bytes = static_cast<size_t>(
@@ -109,4 +110,42 @@ void TDripTransition::RenderStep(TTETransitionData& Data, int CurrentStep, int S
     }
   }
   UniteInto(UpdateRect, RestRect);
+}
+
+// The band's first column of the new picture stretched over Rest. When Rest
+// has the band's rows, COLORONCOLOR repeats the column's pixel along each
+// row, which copies that double the smeared width give alike in a fraction
+// of the time: copies within one bitmap, or from the new picture into a
+// bitmap of its own format, leave the bytes as they are.
+void TDripTransition::SmearColumn(TTETransitionData& Data, HDC Dc, const TRect& Band, const TRect& Rest) {
+  HDC source = Data.NewPicture->Canvas()->Handle();
+  const int w = Rest.Width(), h = Rest.Height();
+  auto stretch = [&] {
+    StretchBlt(Dc, Rest.Left, Rest.Top, w, h, source, Band.Left, Band.Top, 1, Band.Height(), SRCCOPY);
+  };
+  if (Band.Top != Rest.Top || Band.Height() != h) {
+    stretch();
+    return;
+  }
+  HDC work = Dc;
+  if (GetObjectType(Dc) != OBJ_MEMDC) {
+    if (Data.NewPicture->BitCount() <= 8 || Data.NewPicture->Width() < Rest.Right ||
+        Data.NewPicture->Height() < Rest.Bottom) {
+      stretch();
+      return;
+    }
+    if (!SmearBitmap) {
+      SmearBitmap = std::make_unique<TBitmap>();
+      SetupBitmap(SmearBitmap.get(), nullptr, Data.NewPicture->Width(), Data.NewPicture->Height(),
+                  Data.NewPicture->PixelFormat());
+    }
+    work = SmearBitmap->Canvas()->Handle();
+  }
+  BitBlt(work, Rest.Left, Rest.Top, 1, h, source, Band.Left, Band.Top, SRCCOPY);
+  for (int done = 1; done < w;) {
+    const int n = std::min(done, w - done);
+    BitBlt(work, Rest.Left + done, Rest.Top, n, h, work, Rest.Left, Rest.Top, SRCCOPY);
+    done += n;
+  }
+  if (work != Dc) BitBlt(Dc, Rest.Left, Rest.Top, w, h, work, Rest.Left, Rest.Top, SRCCOPY);
 }

@@ -3,6 +3,7 @@
 // yet uncovered.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "effects/teTimed.h"
@@ -31,4 +32,10 @@ class TDripTransition : public TTimedTransitionEffect {
   int OldStretchMode = 0;
   vcl::TRect BandRect;  // the strip uncovered by the latest step
   vcl::TRect RestRect;  // the part not yet uncovered
+  // Where a column is smeared when the canvas is a window's: the window
+  // cannot be read back where other windows cover it.
+  std::unique_ptr<vcl::TBitmap> SmearBitmap;
+
+ private:
+  void SmearColumn(TTETransitionData& Data, HDC Dc, const vcl::TRect& Band, const vcl::TRect& Rest);
 };

@@ -25,7 +25,7 @@ HRGN CopyRegion(HRGN Source) {
 }  // namespace
 
 TFloatTransition::TFloatTransition()
-    : TTimedTransitionEffect(nullptr), Background(new TBitmap), NewCopy(new TBitmap) {
+    : TTimedTransitionEffect(nullptr), Background(new TBitmap), NewCopy(new TBitmap), Moved(new TBitmap) {
   FAllowedDirections = DirectionSet({tedRight, tedLeft, tedDown, tedUp});
   SetDirection(tedLeft);
 }
@@ -34,6 +34,7 @@ TFloatTransition::~TFloatTransition() {
   DeleteRegions();
   delete Background;
   delete NewCopy;
+  delete Moved;
 }
 
 void TFloatTransition::DeleteRegions() {
@@ -75,6 +76,13 @@ void TFloatTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
   Background->SetWidth(W);
   BitBlt(Background->Canvas()->Handle(), 0, 0, W, H, Data.GetCanvas()->Handle(), 0, 0, SRCCOPY);
   NewCopy->Assign(Data.NewPicture);
+  // A copy between two bitmaps of one 24- or 32-bit layout moves the bytes
+  // unchanged, so the moved picture can then go straight from NewCopy to the
+  // canvas; any other pair keeps the moved picture in a bitmap like the
+  // background, as its conversions give.
+  const int bits = NewCopy->BitCount();
+  DrawsDirect = (bits == 24 || bits == 32) && bits == Background->BitCount();
+  if (!DrawsDirect) Moved->SetSize(W, H);
   // The pass's last frame is then the old picture again.
   if (Style == 1)
     BitBlt(Data.NewPicture->Canvas()->Handle(), 0, 0, Data.NewPicture->Width(), Data.NewPicture->Height(),
@@ -82,6 +90,7 @@ void TFloatTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
 }
 
 void TFloatTransition::Finalize(TTETransitionData& Data) {
+  Moved->SetSize(0, 0);
   const RECT R{0, 0, Data.Width, Data.Height};
   HRGN area = CreateRectRgnIndirect(&R);
   SelectClipRgn(Data.Canvas->Handle(), area);
@@ -99,28 +108,31 @@ void TFloatTransition::RenderStep(TTETransitionData& Data, int CurrentStep, int 
   OffsetY += v.y * StepDelta;
   OffsetRgn(MovingRegion, v.x * StepDelta, v.y * StepDelta);
 
-  // The frame: the old picture with the shape filled from the moved new one.
-  TBitmap moved;
-  moved.SetSize(W, H);
-  BitBlt(moved.Canvas()->Handle(), OffsetX, OffsetY, NewCopy->Width(), NewCopy->Height(),
-         NewCopy->Canvas()->Handle(), 0, 0, SRCCOPY);
-  TBitmap frame;
-  frame.Assign(Background);
+  // The frame is the old picture with the shape filled from the new one
+  // moved to (OffsetX, OffsetY), white where the new one does not reach. Only
+  // where the shape was and where it is now reaches the canvas: the old
+  // picture where it has gone, the moved new one where it stands.
   HRGN shown = CreateRectRgn(0, 0, 0, 0);
   CombineRgn(shown, MovingRegion, AreaRegion, RGN_AND);
-  HDC fdc = frame.Canvas()->Handle();
-  SelectClipRgn(fdc, shown);
-  BitBlt(fdc, 0, 0, W, H, moved.Canvas()->Handle(), 0, 0, SRCCOPY);
-  SelectClipRgn(fdc, nullptr);
-
-  // Only where the shape was and where it is now reaches the canvas.
-  HRGN changed = CreateRectRgn(0, 0, 0, 0);
-  CombineRgn(changed, PreviousRegion, shown, RGN_OR);
+  HRGN left = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(left, PreviousRegion, shown, RGN_DIFF);
   HDC dc = Data.GetCanvas()->Handle();
-  SelectClipRgn(dc, changed);
-  BitBlt(dc, 0, 0, W, H, fdc, 0, 0, SRCCOPY);
+  SelectClipRgn(dc, left);
+  BitBlt(dc, 0, 0, W, H, Background->Canvas()->Handle(), 0, 0, SRCCOPY);
+  HDC moved = DrawsDirect ? dc : Moved->Canvas()->Handle();
+  SelectClipRgn(moved, shown);
+  const RECT all{0, 0, W, H};
+  ExcludeClipRect(moved, OffsetX, OffsetY, OffsetX + NewCopy->Width(), OffsetY + NewCopy->Height());
+  FillRect(moved, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SelectClipRgn(moved, shown);
+  BitBlt(moved, OffsetX, OffsetY, NewCopy->Width(), NewCopy->Height(), NewCopy->Canvas()->Handle(), 0, 0, SRCCOPY);
+  if (!DrawsDirect) {
+    SelectClipRgn(moved, nullptr);
+    SelectClipRgn(dc, shown);
+    BitBlt(dc, 0, 0, W, H, moved, 0, 0, SRCCOPY);
+  }
   SelectClipRgn(dc, AreaRegion);
-  DeleteObject(changed);
+  DeleteObject(left);
   DeleteObject(shown);
 
   DeleteObject(PreviousRegion);

@@ -37,6 +37,10 @@ class TFloatTransition : public TTimedTransitionEffect {
   int OffsetX = 0, OffsetY = 0;
   vcl::TBitmap* Background;  // the area as the pass found it
   vcl::TBitmap* NewCopy;
+  // The new picture moved into place, kept for the pass and filled again
+  // each step; unused when it goes straight to the canvas.
+  vcl::TBitmap* Moved;
+  bool DrawsDirect = false;
 
  private:
   void DeleteRegions();

@@ -104,6 +104,12 @@ int BytesPerScanline(const TBitmap* Bitmap, TPixelFormat PixelFormat, int Alignm
 
 // ---- Bitmaps and the screen ----------------------------------------------
 
+TBitmapRows::TBitmapRows(TBitmap* Bitmap) {
+  if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
+  FRow0 = Bitmap->ScanLine(0);  // the one flush
+  FRowBytes = (static_cast<ptrdiff_t>(Bitmap->Width()) * Bitmap->BitCount() + 31) / 32 * 4;
+}
+
 HPALETTE CreateSystemPalette() {
   HDC dc = GetDC(nullptr);
   int n = std::min(GetDeviceCaps(dc, SIZEPALETTE), 256);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,21 @@ HPALETTE CreateSystemPalette();
 // Format first (pf1bit monochrome; pf8bit takes Palette or a copy of the
 // system palette), then width, then height.
 void SetupBitmap(vcl::TBitmap* Bitmap, HPALETTE Palette, int Width, int Height, vcl::TPixelFormat PixelFormat);
+// Row addressing of a bottom-up bitmap: made after one GDI flush, so that
+// what GDI queued has reached the bits, then any row without another. Holds
+// while nothing draws on the bitmap through GDI and its size stays. An
+// empty bitmap has no rows.
+class TBitmapRows {
+ public:
+  explicit TBitmapRows(vcl::TBitmap* Bitmap);
+  uint8_t* Row(int Y) const { return FRow0 - static_cast<ptrdiff_t>(Y) * FRowBytes; }
+  // Bytes of one row, padded to 32 bits; the row below lies that much lower.
+  ptrdiff_t RowBytes() const { return FRowBytes; }
+
+ private:
+  uint8_t* FRow0 = nullptr;
+  ptrdiff_t FRowBytes = 0;
+};
 // Where a windowed control's client area begins inside its window.
 vcl::TPoint GetNonClientOffset(vcl::TControl* Control);
 // SRCCOPY, with CAPTUREBLT where the version code says layered windows exist.

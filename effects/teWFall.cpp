@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
+#include "effects/teRender.h"
 #include "vcl/System.h"
 
 using namespace vcl;
@@ -14,15 +16,18 @@ namespace {
 // Blackens pixels From .. To (inclusive, either order) of row Y, or of
 // column X when Column, clipped to the mask: what the mask pen leaves when
 // a line runs from From to one pixel past To.
-void BlackenSegment(TBitmap* Mask, bool Column, int Line, int From, int To) {
+void BlackenSegment(const TBitmapRows& Mask, int W, int H, bool Column, int Line, int From, int To) {
+  if (Line < 0 || Line >= (Column ? W : H)) return;
   const int lo = std::max(std::min(From, To), 0);
   if (Column) {
-    const int hi = std::min(std::max(From, To), Mask->Height() - 1);
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (Line % 8));
-    for (int y = lo; y <= hi; ++y) Mask->ScanLine(y)[Line / 8] &= static_cast<uint8_t>(~bit);
+    const int hi = std::min(std::max(From, To), H - 1);
+    if (lo > hi) return;
+    const uint8_t keep = static_cast<uint8_t>(~(0x80 >> (Line % 8)));
+    uint8_t* p = Mask.Row(lo) + Line / 8;
+    for (int y = lo; y <= hi; ++y, p -= Mask.RowBytes()) *p &= keep;
   } else {
-    const int hi = std::min(std::max(From, To), Mask->Width() - 1);
-    uint8_t* row = Mask->ScanLine(Line);
+    const int hi = std::min(std::max(From, To), W - 1);
+    uint8_t* row = Mask.Row(Line);
     for (int x = lo; x <= hi; ++x) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
   }
 }
@@ -63,7 +68,9 @@ void TWaterfallTransition::PaintMask(TBitmap* AMask, int CurrentStep, int StepDe
   const bool column = !Horizontal();
   const bool fromFar = dir == tedLeft || dir == tedUp;
   // The mask's memory is written directly, after what GDI has queued.
-  if (Draw) GdiFlush();
+  std::optional<TBitmapRows> rows;
+  if (Draw) rows.emplace(AMask);
+  const int maskW = AMask ? AMask->Width() : 0, maskH = AMask ? AMask->Height() : 0;
   int lo = L, hi = 0;
   for (size_t i = 0; i < LineProgress.size(); ++i) {
     const int r = Random(4);
@@ -77,9 +84,9 @@ void TWaterfallTransition::PaintMask(TBitmap* AMask, int CurrentStep, int StepDe
     if (Draw) {
       const int line = static_cast<int>(i);
       if (fromFar)
-        BlackenSegment(AMask, column, line, L - p, L - q);
+        BlackenSegment(*rows, maskW, maskH, column, line, L - p, L - q);
       else
-        BlackenSegment(AMask, column, line, p, q);
+        BlackenSegment(*rows, maskW, maskH, column, line, p, q);
     }
   }
   lo = std::max(lo, 0);

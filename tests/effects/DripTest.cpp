@@ -3,7 +3,9 @@
 // the boundary line of the new picture, smeared.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/teDrip.h"
@@ -151,6 +153,63 @@ TEST(Drip, OnScreenEachFrameReachesTheArea) {
               "");
     EXPECT_GT(static_cast<int>(e.Steps.size()), 5);
   }
+}
+
+TEST(Drip, WideAreasSmearTheColumnAsTheStretchDoes) {
+  // 97 x 41, odd and wider than 64 pixels: the smear doubles over many
+  // widths. Composed frames smear in the frame itself, the screen through a
+  // bitmap of its own; a 16-bit display converts the column once.
+  const TRect wide = Rect(7, 5, 104, 46);
+  const int W = wide.Width(), H = wide.Height();
+  auto oldFull = testpics::Coded(120, 60, OldTag), newFull = testpics::Coded(120, 60, NewTag);
+  struct Case {
+    TPixelFormat Format;
+    bool OnScreen;
+  } cases[] = {{pf32bit, false}, {pf16bit, false}, {pf32bit, true}};
+  for (const Case& c : cases)
+    for (TTEEffectDirection d : {tedLeft, tedRight}) {
+      SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << (c.OnScreen ? " on screen" : "")
+                                      << " direction " << int(d));
+      testpics::DeviceFormatOverride display(c.Format == pf16bit ? 16 : 32, c.Format);
+      // The new picture as the display shows it.
+      TBitmap narrow;
+      SetupBitmap(&narrow, nullptr, 120, 60, c.Format);
+      BitBlt(narrow.Canvas()->Handle(), 0, 0, 120, 60, newFull->Canvas()->Handle(), 0, 0, SRCCOPY);
+      auto seen = testpics::Crop(&narrow, Rect(0, 0, 120, 60));
+      auto n = [&](int x, int y) { return testpics::PixelAt(seen.get(), wide.Left + x, wide.Top + y); };
+      enginetest::Stage stage;
+      stage.Form->SetBounds(100, 100, 140, 80);
+      stage.Image->SetBounds(10, 8, 120, 60);
+      DripProbe e;
+      e.SetDirection(d);
+      e.Milliseconds = 300;
+      // The area after step Step, reached by a step of Delta.
+      auto want = [&](int Step, int Delta, int x, int y) {
+        if (d == tedRight) return x >= W - Step ? n(x, y) : n(W - Step, y);
+        return x < Step ? n(x, y) : n(Step - Delta, y);
+      };
+      if (c.OnScreen) {
+        EXPECT_EQ(testpics::CheckScreenSteps(e, stage, wide, newFull.get(), 3, 2,
+                                             [&](int Step, int x, int y) {
+                                               size_t i = 0;
+                                               while (i < e.Steps.size() && e.Steps[i] != Step) ++i;
+                                               return want(Step, e.Deltas.at(i), x, y);
+                                             }),
+                  "");
+        EXPECT_GT(static_cast<int>(e.Steps.size()), 3);
+        continue;
+      }
+      auto r = testpics::RunToAreaFrames(e, stage.Image, wide, oldFull.get(), newFull.get(), 25);
+      ASSERT_TRUE(r.Prepared);
+      ASSERT_EQ(r.Areas.size(), e.Steps.size() + 1);
+      std::string wrong;
+      for (size_t i = 0; i < e.Steps.size() && wrong.empty(); ++i)
+        for (int y = 0; y < H && wrong.empty(); ++y)
+          for (int x = 0; x < W && wrong.empty(); ++x)
+            if ((testpics::PixelAt(r.Areas[i].get(), x, y) & 0xFFFFFF) != want(e.Steps[i], e.Deltas[i], x, y))
+              wrong = "step " + std::to_string(e.Steps[i]) + " at " + std::to_string(x) + "," + std::to_string(y);
+      EXPECT_EQ(wrong, "");
+    }
 }
 
 TEST(Drip, FlagsDirectionsAndIsMadeForDripRows) {

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "effects/teFloat.h"
+#include "effects/teRender.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
+#include "tests/support/DeviceFormatOverride.h"
 #include "tests/support/EffectFrames.h"
 
 using namespace vcl;
@@ -267,6 +269,82 @@ TEST(Float, OnScreenTheShapeFloatsOverWhatTheScreenShowed) {
   const RECT all{0, 0, Area.Width(), Area.Height()};
   EXPECT_TRUE(e.TargetClipped && EqualRect(&e.TargetClip, &all));
   EXPECT_TRUE(e.DrawingClipped && EqualRect(&e.DrawingClip, &all));
+}
+
+namespace {
+
+// Full as it reads back after a pass through a bitmap of Format.
+std::unique_ptr<TBitmap> ThroughFormat(TBitmap* Full, TPixelFormat Format) {
+  TBitmap narrow;
+  SetupBitmap(&narrow, nullptr, Full->Width(), Full->Height(), Format);
+  BitBlt(narrow.Canvas()->Handle(), 0, 0, Full->Width(), Full->Height(), Full->Canvas()->Handle(), 0, 0, SRCCOPY);
+  return testpics::Crop(&narrow, Rect(0, 0, Full->Width(), Full->Height()));
+}
+
+}  // namespace
+
+TEST(Float, AWideShapeReachingOutOfTheAreaMatchesTheModelInBothFormats) {
+  // 97 x 43, odd and wider than 64 pixels; the ellipse reaches past the
+  // area's left and bottom edges, where no new picture lies under its home:
+  // those pixels of the moved shape are white, and they lead the shape into
+  // the area going left or down. The 16-bit display keeps the moved picture
+  // in a bitmap of its own, the 32-bit one draws it straight.
+  const TRect area = Rect(7, 5, 104, 48);
+  const int W = area.Width(), H = area.Height();
+  HRGN region = CreateEllipticRgn(-12, 6, 50, 55);
+  struct Case {
+    TTEEffectDirection Dir;
+    TPixelFormat Format;
+    int Ms;
+  } cases[] = {{tedLeft, pf32bit, 0},   {tedDown, pf32bit, 400}, {tedRight, pf32bit, 0},
+               {tedLeft, pf16bit, 400}, {tedDown, pf16bit, 0},   {tedUp, pf16bit, 400}};
+  auto oldFull = testpics::Coded(120, 60, OldTag), newFull = testpics::Coded(120, 60, NewTag);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "direction " << int(c.Dir) << " format " << int(c.Format));
+    testpics::DeviceFormatOverride display(c.Format == pf16bit ? 16 : 32, c.Format);
+    auto oldSeen = ThroughFormat(oldFull.get(), c.Format), newSeen = ThroughFormat(newFull.get(), c.Format);
+    auto white = testpics::Solid(1, 1, clWhite);
+    const TColor whiteSeen = testpics::PixelAt(ThroughFormat(white.get(), c.Format).get(), 0, 0);
+    // How far the shape starts from home: all of it just outside the
+    // entering edge, the part beyond the area included.
+    RECT box;
+    GetRgnBox(region, &box);
+    const int start = c.Dir == tedRight  ? box.right
+                      : c.Dir == tedDown ? box.bottom
+                      : c.Dir == tedLeft ? W - box.left
+                                         : H - box.top;
+    const POINT v = TravelOf(c.Dir);
+
+    enginetest::Stage stage;
+    stage.Form->SetBounds(0, 0, 140, 80);
+    stage.Image->SetBounds(10, 8, 120, 60);
+    FloatProbe e;
+    e.SetDirection(c.Dir);
+    e.FloatRegion = region;
+    e.Milliseconds = c.Ms;
+    auto r = testpics::RunToAreaFrames(e, stage.Image, area, oldFull.get(), newFull.get(), 25);
+    ASSERT_TRUE(r.Prepared);
+    ASSERT_EQ(e.Total, start);
+    ASSERT_EQ(r.Areas.size(), e.Steps.size() + 1);
+    std::string wrong;
+    for (size_t i = 0; i < e.Steps.size() && wrong.empty(); ++i) {
+      const int k = e.Steps[i] - start;
+      for (int y = 0; y < H && wrong.empty(); ++y)
+        for (int x = 0; x < W && wrong.empty(); ++x) {
+          const int hx = x - v.x * k, hy = y - v.y * k;
+          TColor want = testpics::PixelAt(oldSeen.get(), area.Left + x, area.Top + y);
+          if (PtInRegion(region, hx, hy))
+            want = hx >= 0 && hy >= 0 && hx < W && hy < H
+                       ? testpics::PixelAt(newSeen.get(), area.Left + hx, area.Top + hy)
+                       : whiteSeen;
+          if (testpics::PixelAt(r.Areas[i].get(), x, y) != want)
+            wrong = "step " + std::to_string(e.Steps[i]) + " at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(testpics::FirstDifference(r.Areas.back().get(), testpics::Crop(newSeen.get(), area).get()), "");
+  }
+  DeleteObject(region);
 }
 
 TEST(Float, IsNotRegisteredAndIsMadeForFloatRows) {

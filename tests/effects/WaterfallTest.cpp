@@ -134,13 +134,19 @@ TEST(Waterfall, EveryDirectionFollowsItsDrawsStepByStep) {
     bool Reversed;
     TTEEffectDirection Runs;
     vcl::TPixelFormat Format;
+    int W, H;
   } cases[] = {
-      {tedRight, false, tedRight, pf32bit}, {tedLeft, false, tedLeft, pf24bit}, {tedDown, false, tedDown, pf16bit},
-      {tedUp, false, tedUp, pf8bit},        {tedDown, true, tedUp, pf32bit},    {tedRight, true, tedLeft, pf32bit},
+      {tedRight, false, tedRight, pf32bit, 37, 29}, {tedLeft, false, tedLeft, pf24bit, 37, 29},
+      {tedDown, false, tedDown, pf16bit, 37, 29},   {tedUp, false, tedUp, pf8bit, 37, 29},
+      {tedDown, true, tedUp, pf32bit, 37, 29},      {tedRight, true, tedLeft, pf32bit, 37, 29},
+      // Odd and wider than 64: columns of mask bytes past the first, rows
+      // addressed from one pointer.
+      {tedDown, false, tedDown, pf32bit, 97, 71},   {tedUp, false, tedUp, pf32bit, 97, 71},
+      {tedLeft, false, tedLeft, pf32bit, 97, 71},
   };
-  const int W = 37, H = 29;
   for (const Case& c : cases)
     for (int delta : {1, 4}) {
+      const int W = c.W, H = c.H;
       Waterfall e;
       e.SetDirection(c.Dir);
       e.Reversed = c.Reversed;
@@ -170,7 +176,8 @@ TEST(Waterfall, EveryDirectionFollowsItsDrawsStepByStep) {
           if (!w.empty()) wrong = at + w;
         }
       }
-      EXPECT_EQ(wrong, "") << NameOf(c.Dir) << (c.Reversed ? " reversed" : "") << " by " << delta;
+      EXPECT_EQ(wrong, "") << NameOf(c.Dir) << (c.Reversed ? " reversed" : "") << " by " << delta << " on " << W
+                           << "x" << H;
       e.CallFinalize(*pass.Data);
     }
 }

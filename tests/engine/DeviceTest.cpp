@@ -24,6 +24,28 @@ TEST(Device, BytesPerScanline) {
   EXPECT_EQ(BytesPerScanline(&b, pfCustom, 32), 0);
 }
 
+TEST(Device, BitmapRowsReachEveryRowAfterQueuedDrawing) {
+  // Odd widths in every format, so that rows carry fill bytes; the drawing
+  // queued by GDI just before is in the bits the rows show.
+  for (vcl::TPixelFormat f : {vcl::pf1bit, vcl::pf8bit, vcl::pf16bit, vcl::pf24bit, vcl::pf32bit})
+    for (int w : {1, 67, 97}) {
+      SCOPED_TRACE(testing::Message() << "format " << int(f) << " width " << w);
+      vcl::TBitmap b;
+      SetupBitmap(&b, nullptr, w, 13, f);
+      PatBlt(b.Canvas()->Handle(), 0, 5, w, 1, BLACKNESS);
+      PatBlt(b.Canvas()->Handle(), 0, 6, w, 7, WHITENESS);
+      TBitmapRows rows(&b);
+      EXPECT_EQ(rows.RowBytes(), BytesPerScanline(w, f, 32));
+      const uint8_t* row5 = rows.Row(5);
+      EXPECT_EQ(row5[0], 0) << "the black row, drawn but not flushed";
+      EXPECT_NE(rows.Row(6)[0], 0);
+      for (int y = 0; y < 13; ++y) EXPECT_EQ(rows.Row(y), b.ScanLine(y)) << "row " << y;
+    }
+  vcl::TBitmap empty;
+  TBitmapRows none(&empty);
+  EXPECT_EQ(none.RowBytes(), 0);
+}
+
 TEST(Device, FormatForDepth) {
   struct Case {
     int Bits;

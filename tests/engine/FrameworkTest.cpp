@@ -254,6 +254,113 @@ TEST(Framework, TimedFramesShowTheAreaOverTheOldPicture) {
             "");
 }
 
+namespace {
+
+// Shows its frames from a source of SourceWidth columns when one is given,
+// narrower than the area: the frame keeps the background where it lacks.
+class NarrowSource : public StepRecorder {
+ public:
+  int SourceWidth = 0;
+  std::unique_ptr<TBitmap> Source;
+
+ protected:
+  TCanvas* FrameSourceCanvas(TTETransitionData& Data) override {
+    if (!SourceWidth) return StepRecorder::FrameSourceCanvas(Data);
+    Source = std::make_unique<TBitmap>();
+    SetupBitmap(Source.get(), nullptr, SourceWidth, Data.Height, pf32bit);
+    BitBlt(Source->Canvas()->Handle(), 0, 0, SourceWidth, Data.Height, Data.GetCanvas()->Handle(), 0, 0, SRCCOPY);
+    return Source->Canvas();
+  }
+};
+
+}  // namespace
+
+TEST(Framework, FramesOfAnAreaOverTheWholePictureAndOfSmallerOnesAlike) {
+  // Odd sizes over 64 pixels. An area over the whole frame needs no copy of
+  // the old picture under it; an area that leaves any of the frame, or a
+  // source narrower than the area, shows the old picture there in every
+  // frame, the frame bitmap being the same from frame to frame.
+  struct Case {
+    const char* Name;
+    int FullW, FullH;
+    TRect Area;
+    int SourceWidth;
+  } cases[] = {
+      {"whole frame", 97, 41, Rect(0, 0, 97, 41), 0},
+      {"top-left part", 120, 60, Rect(0, 0, 97, 41), 0},
+      {"one column short", 98, 41, Rect(0, 0, 97, 41), 0},
+      {"one row short", 97, 42, Rect(0, 0, 97, 41), 0},
+      {"inside", 120, 60, Rect(3, 2, 100, 43), 0},
+      {"narrow source", 97, 41, Rect(0, 0, 97, 41), 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Stage s;
+    s.Form->SetBounds(100, 100, c.FullW + 20, c.FullH + 20);
+    s.Image->SetBounds(10, 8, c.FullW, c.FullH);
+    NarrowSource e;
+    e.SourceWidth = c.SourceWidth;
+    e.Total = 6;
+    e.WantWorkBitmap = true;
+    // Each step paints 16 more columns of the new picture into the work bitmap.
+    e.OnStep = [&](TTETransitionData& d, int step) {
+      BitBlt(d.WorkBitmap->Canvas()->Handle(), 0, 0, step * 16, d.Height, d.NewPicture->Canvas()->Handle(), 0, 0,
+             SRCCOPY);
+    };
+    ASSERT_TRUE(e.Prepare(s.Image, c.Area));
+    auto oldFull = testpics::Coded(c.FullW, c.FullH, 5);
+    auto newFull = testpics::Coded(c.FullW, c.FullH, 6);
+    testpics::FrameRecorder rec;
+    int frames = e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25);
+    ASSERT_EQ(frames, static_cast<int>(rec.Frames.size()));
+    ASSERT_EQ(e.Steps, (std::vector<int>{1, 2, 3, 4, 5}));
+    for (size_t i = 0; i < e.Steps.size(); ++i) {
+      const int cols = e.Steps[i] * 16;
+      const int shown = c.SourceWidth ? c.Area.Left + c.SourceWidth : c.Area.Right;
+      EXPECT_EQ(CheckFrame(rec.Frames[i].get(), oldFull.get(), Rect(c.Area.Left, c.Area.Top, shown, c.Area.Bottom),
+                           [&](int x, int y) { return testpics::CodedColor(x, y, x - c.Area.Left < cols ? 6 : 5); }),
+                "")
+          << "frame " << i;
+    }
+    EXPECT_EQ(CheckFrame(rec.Frames.back().get(), oldFull.get(), c.Area,
+                         [](int x, int y) { return testpics::CodedColor(x, y, 6); }),
+              "");
+  }
+}
+
+TEST(Framework, TheOldAreaComesFromTheOldPictureNotTheScreen) {
+  // Prepare grabs the screen; composed frames take the area from the old
+  // picture instead, every pixel of it, and past the old picture's edge
+  // nothing of the grab stays (a new bitmap's white).
+  Stage s;
+  s.Form->SetBounds(100, 100, 140, 80);  // blue where the image does not reach
+  s.Image->SetBounds(10, 8, 120, 60);
+  for (int fullW : {120, 90}) {
+    SCOPED_TRACE(fullW);
+    StepRecorder e;
+    e.Total = 2;
+    std::unique_ptr<TBitmap> seen;
+    e.OnStep = [&](TTETransitionData& d, int) {
+      if (seen) return;
+      seen = std::make_unique<TBitmap>();
+      seen->Assign(d.OldPicture);
+    };
+    const TRect area = Rect(3, 2, 100, 43);
+    ASSERT_TRUE(e.Prepare(s.Image, area));
+    auto oldFull = testpics::Coded(fullW, 60, 5), newFull = testpics::Coded(fullW, 60, 6);
+    e.ExecuteToFrames(oldFull.get(), newFull.get(), [](TBitmap*) {}, 25);
+    ASSERT_TRUE(seen);
+    std::string wrong;
+    for (int y = 0; y < area.Height() && wrong.empty(); ++y)
+      for (int x = 0; x < area.Width() && wrong.empty(); ++x) {
+        const int fx = area.Left + x, fy = area.Top + y;
+        const TColor want = fx < fullW ? testpics::CodedColor(fx, fy, 5) : clWhite;
+        if (PixelAt(seen.get(), x, y) != want) wrong = std::to_string(x) + "," + std::to_string(y);
+      }
+    EXPECT_EQ(wrong, "");
+  }
+}
+
 TEST(Framework, NoStepsAbortsSilentlyAfterCleanUp) {
   Stage s;
   StepRecorder e;
