@@ -90,12 +90,15 @@ BOOL CALLBACK Report(HWND w, LPARAM lp) {
   GetClassNameA(w, cls, sizeof cls);
   GetWindowTextA(w, title, sizeof title);
   if (pid == s->Pid && std::string(cls) == "TSlidePrepForm") return TRUE;
+  // Windows without area (the task bar the program shows again at its end)
+  // are nothing a viewer sees.
+  RECT r{};
+  GetWindowRect(w, &r);
+  if (r.right <= r.left || r.bottom <= r.top) return TRUE;
   s->Reported->insert(w);
   ++*s->Others;
   std::string texts;
   EnumChildWindows(w, ChildText, reinterpret_cast<LPARAM>(&texts));
-  RECT r{};
-  GetWindowRect(w, &r);
   std::printf("soak-window own=%d class=%s title=%s size=%ldx%ld text=%s\n", pid == s->Pid ? 1 : 0,
               Quoted(cls).c_str(), Quoted(title).c_str(), r.right - r.left, r.bottom - r.top,
               Quoted(texts).c_str());
