@@ -67,6 +67,7 @@ struct Seen {
   DWORD Pid;
   std::set<HWND>* Reported;
   int* Others;
+  bool Playing;
 };
 
 BOOL CALLBACK ChildText(HWND w, LPARAM lp) {
@@ -89,7 +90,10 @@ BOOL CALLBACK Report(HWND w, LPARAM lp) {
   char cls[128] = "", title[256] = "";
   GetClassNameA(w, cls, sizeof cls);
   GetWindowTextA(w, title, sizeof title);
-  if (pid == s->Pid && std::string(cls) == "TSlidePrepForm") return TRUE;
+  if (pid == s->Pid && std::string(cls) == "TSlidePrepForm") {
+    s->Playing = true;
+    return TRUE;
+  }
   // Windows without area (the task bar the program shows again at its end)
   // are nothing a viewer sees.
   RECT r{};
@@ -138,17 +142,23 @@ int main(int argc, char** argv) {
   }
   std::set<HWND> reported;
   int others = 0;
-  Seen seen{pi.dwProcessId, &reported, &others};
+  Seen seen{pi.dwProcessId, &reported, &others, false};
   auto look = [&] {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     EnumWindows(Report, reinterpret_cast<LPARAM>(&seen));
   };
 
+  // The key comes KEY_AFTER_MS after the start, but never before the show
+  // has played for a while: on a loaded machine the start-up alone can take
+  // seconds, and a key before any window exists reaches nobody.
   bool early = false;
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < keyAfter) {
+  DWORD start = GetTickCount(), shown = 0;
+  for (;;) {
     look();
+    DWORD now = GetTickCount() - start;
+    if (seen.Playing && !shown) shown = now ? now : 1;
+    if (now >= keyAfter && ((shown && now >= shown + 1500) || now >= keyAfter + 20000)) break;
     if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
       early = true;
       break;
@@ -169,6 +179,9 @@ int main(int argc, char** argv) {
     }
     endedAfterKey = GetTickCount() - pressed;
     if (hang) {
+      DWORD fg = 0;
+      GetWindowThreadProcessId(GetForegroundWindow(), &fg);
+      std::printf("soak-hang foreground=%s\n", fg == pi.dwProcessId ? "own" : fg ? "other" : "none");
       TerminateProcess(pi.hProcess, 99);
       WaitForSingleObject(pi.hProcess, 5000);
     }
@@ -186,7 +199,9 @@ int main(int argc, char** argv) {
     left = !hang;
     leftFiles = RemoveTree(folder);
   }
-  std::printf("soak-result started=1 early=%d exit=%lu hang=%d ms_after_key=%lu windows=%d folder_left=%d files_left=%d\n",
-              early ? 1 : 0, code, hang ? 1 : 0, early ? 0 : endedAfterKey, others, left ? 1 : 0, leftFiles);
+  std::printf(
+      "soak-result started=1 early=%d exit=%lu hang=%d shown_ms=%lu ms_after_key=%lu windows=%d folder_left=%d "
+      "files_left=%d\n",
+      early ? 1 : 0, code, hang ? 1 : 0, shown, early ? 0 : endedAfterKey, others, left ? 1 : 0, leftFiles);
   return 0;
 }
