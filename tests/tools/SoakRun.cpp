@@ -63,11 +63,19 @@ std::string Quoted(std::string s) {
   return "\"" + s + "\"";
 }
 
+// The two messages the program may show over a show; any other window is
+// an error box.
+bool Allowed(const std::string& Text) {
+  return Text.find("Unable to open the program file for input.") != std::string::npos ||
+         Text.find("is not a slide show file or is from a later version") != std::string::npos;
+}
+
 struct Seen {
   DWORD Pid;
   std::set<HWND>* Reported;
   int* Others;
   bool Playing;
+  int Allowed = 0;
 };
 
 BOOL CALLBACK ChildText(HWND w, LPARAM lp) {
@@ -103,8 +111,10 @@ BOOL CALLBACK Report(HWND w, LPARAM lp) {
   ++*s->Others;
   std::string texts;
   EnumChildWindows(w, ChildText, reinterpret_cast<LPARAM>(&texts));
-  std::printf("soak-window own=%d class=%s title=%s size=%ldx%ld text=%s\n", pid == s->Pid ? 1 : 0,
-              Quoted(cls).c_str(), Quoted(title).c_str(), r.right - r.left, r.bottom - r.top,
+  bool allowed = pid == s->Pid && Allowed(texts);
+  if (allowed) ++s->Allowed;
+  std::printf("soak-window own=%d allowed=%d class=%s title=%s size=%ldx%ld text=%s\n", pid == s->Pid ? 1 : 0,
+              allowed ? 1 : 0, Quoted(cls).c_str(), Quoted(title).c_str(), r.right - r.left, r.bottom - r.top,
               Quoted(texts).c_str());
   std::fflush(stdout);
   return TRUE;
@@ -149,16 +159,17 @@ int main(int argc, char** argv) {
     EnumWindows(Report, reinterpret_cast<LPARAM>(&seen));
   };
 
-  // The key comes KEY_AFTER_MS after the start, but never before the show
-  // has played for a while: on a loaded machine the start-up alone can take
-  // seconds, and a key before any window exists reaches nobody.
+  // The key comes KEY_AFTER_MS after the start, but not before the show has
+  // played for a while or a box has come: on a loaded machine the start-up
+  // alone can take seconds, and a key before any window exists reaches
+  // nobody.
   bool early = false;
   DWORD start = GetTickCount(), shown = 0;
   for (;;) {
     look();
     DWORD now = GetTickCount() - start;
     if (seen.Playing && !shown) shown = now ? now : 1;
-    if (now >= keyAfter && ((shown && now >= shown + 1500) || now >= keyAfter + 20000)) break;
+    if (now >= keyAfter && ((shown && now >= shown + 1500) || others > 0 || now >= keyAfter + 20000)) break;
     if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
       early = true;
       break;
@@ -170,8 +181,16 @@ int main(int argc, char** argv) {
     look();
     PressSpace();
     DWORD pressed = GetTickCount();
+    bool again = false;
     while (WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
       look();
+      // A key that closed one of the allowed messages leaves the show
+      // playing; the viewer presses another.
+      if (!again && others > 0 && others == seen.Allowed && GetTickCount() - pressed >= 1500) {
+        again = true;
+        PressSpace();
+        pressed = GetTickCount();
+      }
       if (GetTickCount() - pressed >= hangAfter) {
         hang = true;
         break;
