@@ -6,6 +6,9 @@
 // relative to the description's folder:
 //   loop | showcursor            show flags
 //   design W H                   the screen the show was designed for (1024 768)
+//   version V                    the show file's version ("8.3"; default 8.0,
+//                                whose positions are pixels)
+//   (damage statements: see Damage below)
 //   file PATH                    one more file into the archive (fonts, libraries)
 //   slide PICTURE                a new slide; the picture is fitted and centred
 //   time MS                      the slide's time (default 4000)
@@ -17,16 +20,6 @@
 //   shownfrom DAYS               the first date the slide may show, in days
 //                                from 1899-12-30 (a past end: shownuntil)
 //   thumbnail PATH               the slide's thumbnail (a BMP file)
-//   version V                    the show file's version ("8.3"; default 8.0,
-//                                whose positions are pixels)
-// Damage to the written show file, for soaks of damaged shows. Field names
-// are the writer's (slide0.transition.BandWidth, slide1.FCropRect.Right,
-// stylesheet.RandomCount, slide0.caption0.Lines). Applied after the file is
-// laid out, pokes first, then huge strings, then bytes, then the cut:
-//   poke FIELD VALUE             a fixed field set to the integer (its width)
-//   hugestring FIELD LENGTH      the list field's first string claims LENGTH
-//   showbyte OFFSET VALUE        one byte of the file (OFFSET modulo its size)
-//   showcut LENGTH               the file cut to LENGTH bytes
 #include <windows.h>
 
 #include <algorithm>
@@ -50,6 +43,14 @@ namespace {
 // folder in its place.
 const char* const kShowFolder = "C:\\Show\\";
 
+// Damage to the written show file, for soaks of damaged shows. Field names
+// are the writer's (slide0.transition.BandWidth, slide1.FCropRect.Right,
+// stylesheet.RandomCount, slide0.caption0.Lines). Applied after the file is
+// laid out, pokes first, then huge strings, then bytes, then the cut:
+//   poke FIELD VALUE             a fixed field set to the integer (its width)
+//   hugestring FIELD LENGTH      the list field's first string claims LENGTH
+//   showbyte OFFSET VALUE        one byte of the file (OFFSET modulo its size)
+//   showcut LENGTH               the file cut to LENGTH bytes
 struct Damage {
   std::vector<std::pair<std::string, int64_t>> Pokes;
   std::vector<std::pair<std::string, uint32_t>> HugeStrings;
