@@ -6,6 +6,9 @@
 // relative to the description's folder:
 //   loop | showcursor            show flags
 //   design W H                   the screen the show was designed for (1024 768)
+//   version V                    the show file's version ("8.3"; default 8.0,
+//                                whose positions are pixels)
+//   (damage statements: see Damage below)
 //   file PATH                    one more file into the archive (fonts, libraries)
 //   slide PICTURE                a new slide; the picture is fitted and centred
 //   time MS                      the slide's time (default 4000)
@@ -22,8 +25,10 @@
 //   crop LEFT TOP RIGHT BOTTOM   the slide's crop rectangle, in picture pixels
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,10 +46,26 @@ namespace {
 // folder in its place.
 const char* const kShowFolder = "C:\\Show\\";
 
+// Damage to the written show file, for soaks of damaged shows. Field names
+// are the writer's (slide0.transition.BandWidth, slide1.FCropRect.Right,
+// stylesheet.RandomCount, slide0.caption0.Lines). Applied after the file is
+// laid out, pokes first, then huge strings, then bytes, then the cut:
+//   poke FIELD VALUE             a fixed field set to the integer (its width)
+//   hugestring FIELD LENGTH      the list field's first string claims LENGTH
+//   showbyte OFFSET VALUE        one byte of the file (OFFSET modulo its size)
+//   showcut LENGTH               the file cut to LENGTH bytes
+struct Damage {
+  std::vector<std::pair<std::string, int64_t>> Pokes;
+  std::vector<std::pair<std::string, uint32_t>> HugeStrings;
+  std::vector<std::pair<uint64_t, uint8_t>> Bytes;
+  std::optional<uint64_t> Cut;
+};
+
 struct Builder {
   std::string baseDir;
   WShow show;
   std::vector<zipbuilder::ZipItem> files;
+  Damage damage;
 
   std::string Path(const std::string& p) const {
     std::string r = p;
@@ -82,6 +103,30 @@ void FitPicture(WSlide& s, const std::string& file, int designW, int designH) {
   s.PicHeight = h;
   s.PicLeft = (designW - w) / 2;
   s.PicTop = (designH - h) / 2;
+}
+
+std::vector<uint8_t> DamagedShow(const WShow& show, const Damage& d) {
+  WLayout layout;
+  std::vector<uint8_t> bytes = WriteShow(show, &layout);
+  auto field = [&](const std::string& name) {
+    const WField* f = layout.Find(name);
+    if (!f) throw std::runtime_error("no field " + name + " in the show file");
+    return *f;
+  };
+  for (const auto& [name, value] : d.Pokes) {
+    WField f = field(name);
+    if (f.Kind != WFieldKind::Fixed || f.Size > 8) throw std::runtime_error(name + " is not a number field");
+    for (size_t i = 0; i < f.Size; ++i) bytes[f.Offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+  }
+  // From the back, so the fields still to change keep their offsets.
+  std::vector<std::pair<WField, uint32_t>> huge;
+  for (const auto& [name, length] : d.HugeStrings) huge.emplace_back(field(name), length);
+  std::sort(huge.begin(), huge.end(), [](const auto& a, const auto& b) { return a.first.Offset > b.first.Offset; });
+  for (const auto& [f, length] : huge) bytes = WithHugeString(bytes, f, length);
+  for (const auto& [offset, value] : d.Bytes)
+    if (!bytes.empty()) bytes[offset % bytes.size()] = value;
+  if (d.Cut) bytes = Truncated(bytes, *d.Cut);
+  return bytes;
 }
 
 std::vector<uint8_t> Build(const std::string& descPath) {
@@ -171,12 +216,34 @@ std::vector<uint8_t> Build(const std::string& descPath) {
       std::istringstream(rest) >> r[0] >> r[1] >> r[2] >> r[3];
     } else if (cmd == "thumbnail") {
       b.Last(line).Thumbnail = showattach::ReadFileBytes(b.Path(rest));
+    } else if (cmd == "version") {
+      bool known = false;
+      for (ShowVersion v : AllShowVersions)
+        if (rest == VersionName(v)) b.show.Version = v, known = true;
+      if (!known) throw std::runtime_error("line " + std::to_string(line) + ": unknown version " + rest);
+    } else if (cmd == "poke" || cmd == "hugestring") {
+      std::istringstream rs(rest);
+      std::string name;
+      int64_t value = 0;
+      if (!(rs >> name >> value)) throw std::runtime_error("line " + std::to_string(line) + ": " + cmd + " FIELD VALUE");
+      if (cmd == "poke")
+        b.damage.Pokes.emplace_back(name, value);
+      else
+        b.damage.HugeStrings.emplace_back(name, static_cast<uint32_t>(value));
+    } else if (cmd == "showbyte") {
+      std::istringstream rs(rest);
+      uint64_t offset = 0;
+      unsigned value = 0;
+      rs >> offset >> value;
+      b.damage.Bytes.emplace_back(offset, static_cast<uint8_t>(value));
+    } else if (cmd == "showcut") {
+      b.damage.Cut = std::stoull(rest);
     } else {
       throw std::runtime_error("line " + std::to_string(line) + ": unknown statement " + cmd);
     }
   }
   std::vector<zipbuilder::ZipItem> items;
-  items.push_back({"QVLBFSS.bld", WriteShow(b.show), false});
+  items.push_back({"QVLBFSS.bld", DamagedShow(b.show, b.damage), false});
   // Pictures are stored as they are: they are compressed already.
   for (auto& f : b.files) {
     f.Stored = true;
