@@ -122,6 +122,21 @@ void AppendedSeeds() {
 
 }  // namespace
 
+// Run-length streams behind the target's three bytes of depth and size: every
+// escape at both depths, on an 8 x 6 picture.
+void RleSeeds() {
+  auto seed = [](const std::string& name, int bits, TData stream) {
+    TData d{static_cast<uint8_t>(bits == 4), 7, 5};
+    d.insert(d.end(), stream.begin(), stream.end());
+    Seed("rle", name, d);
+  };
+  const TData runs{3, 0x12, 0, 0, 2, 0x34, 0, 3, 0x56, 0x78, 0x9A, 0, 0, 2, 1, 1, 4, 0xBC, 0, 1};
+  seed("runs8.rle", 8, runs);
+  seed("runs4.rle", 4, runs);
+  seed("absolute8.rle", 8, {0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 8, 9, 0, 0, 0, 1});
+  seed("absolute4.rle", 4, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 8, 0x77, 0, 1});
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: write_seeds OUT_DIR FIXTURES_DIR\n");
@@ -132,6 +147,7 @@ int main(int argc, char** argv) {
     PictureSeeds();
     SoundSeeds();
     AppendedSeeds();
+    RleSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "write_seeds: %s\n", e.what());
     return 1;
