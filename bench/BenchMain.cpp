@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <exception>
 
 #include "Bench.h"
 #include "vcl/System.h"
@@ -26,7 +27,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", b.Name.c_str());
     std::fflush(stdout);
     bench::TReporter r;
-    b.Run(r);
+    // A benchmark whose fixture is missing says so; the others still run.
+    try {
+      b.Run(r);
+    } catch (const std::exception& e) {
+      std::printf("  not run: %s\n", e.what());
+    }
     std::fflush(stdout);
     ++ran;
   }
