@@ -304,9 +304,13 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
   if (!PrepareWindow(AControl, R)) return false;
   FPrepared = true;
   TransitionInProgress = true;
+  FOldPictureDue = false;
   if (FEnabled && NeedOldPicture()) {
     try {
-      if (RenderOldWhenObscured() && IsObscured()) {
+      if (FramesFollow) {
+        FOldPictureDue =
+            !(GetPixelFormat() == pf8bit && GetPasses() == 1) || (RenderOldWhenObscured() && IsObscured());
+      } else if (RenderOldWhenObscured() && IsObscured()) {
         auto* f = dynamic_cast<TCustomForm*>(FControl);
         TCustomForm* main = Application ? Application->MainForm() : nullptr;
         HWND client = (f && f->FormStyle == fsMDIChild && main)
@@ -339,6 +343,7 @@ void TTransitionEffect::UnPrepare() {
     delete FNewPicture;
     FNewPicture = nullptr;
     FPrepared = false;
+    FOldPictureDue = false;
     TransitionInProgress = false;
   }
   UnprepareWindow();
@@ -359,8 +364,11 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
       delete FOldPicture;
       FOldPicture = nullptr;
       FOldPicture = TakeOldPicture(&fr);
+    } else if (!FOldPicture && FOldPictureDue && OldFull) {
+      FOldPicture = TakeOldPicture(&fr);
     }
   }
+  FOldPictureDue = false;
   Run(fr.Target ? &fr : nullptr);
   return fr.Frames;
 }
@@ -626,7 +634,7 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
 // -- Frames and polling
 
 void TTransitionEffect::PaintFrame() {
-  if (BufferedPaint && FrameBitmap && FPassCanvas) {
+  if (BufferedPaint && FrameBitmap && FPassCanvas && !TargetUnread) {
     TRect area = UpdateRect;
     if (area.Left == 0 && area.Top == 0 && area.Right == 0 && area.Bottom == 0)
       area = Rect(0, 0, FrameBitmap->Width(), FrameBitmap->Height());

@@ -137,6 +137,9 @@ class TTransitionEffect : public vcl::TComponent {
   virtual bool NeedWorkBitmap() const { return false; }
   virtual bool WorkOnOldPicture() const { return false; }
 
+  // Set before Prepare when ExecuteToFrames follows: the old picture then
+  // comes from the full old picture it is given, not from the screen.
+  bool FramesFollow = false;
   bool AbortOnClick = false;
   bool AbortOnEscape = false;
   bool FlickerFreeWhenDisabled = false;
@@ -193,6 +196,9 @@ class TTransitionEffect : public vcl::TComponent {
   TFCDirtyRects* DirtyRects = nullptr;
   TTEEffectDirections FAllowedDirections = DirectionSet({tedNone});
   bool BufferedPaint = true;
+  // Frames path: the frames come from the work bitmap and nothing reads the
+  // stand-in target, so PaintFrame leaves it alone.
+  bool TargetUnread = false;
   std::unique_ptr<TTEChrono> AbortChrono;
   // The pass's target (Data.Canvas): what PaintFrame and the final frame reach.
   vcl::TCanvas* FPassCanvas = nullptr;
@@ -225,6 +231,8 @@ class TTransitionEffect : public vcl::TComponent {
   TTEEffectDirection FDirection = tedNone;
   bool FWindowPrepared = false;
   bool FPrepared = false;
+  // Prepare left the old picture it would have taken to ExecuteToFrames.
+  bool FOldPictureDue = false;
   bool FEnabled = true;
   TTransitionList* FTransitionList = nullptr;
   vcl::TBitmap* FOldPicture = nullptr;

@@ -361,6 +361,53 @@ TEST(Framework, TheOldAreaComesFromTheOldPictureNotTheScreen) {
   }
 }
 
+TEST(Framework, FramesFollowingPrepareTakeNoGrabAndShowTheSameFrames) {
+  // With frames to follow Prepare leaves the screen alone, and the frames
+  // path makes the old picture itself: every frame the same as after a grab,
+  // on one pass and on two (whose middle picture is made before the work
+  // bitmap), at an odd size over 64 pixels.
+  struct Case {
+    const char* Name;
+    TTEPassSettingType Passes;
+    TColor Solid;
+  } cases[] = {{"one pass", teOnePass, clNone}, {"two passes, solid", teTwoPasses, clLime},
+               {"two passes, control", teTwoPasses, clNone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::unique_ptr<TBitmap>> frames[2];
+    for (int follow = 0; follow < 2; ++follow) {
+      Stage s;
+      s.Form->SetBounds(100, 100, 140, 80);
+      s.Image->SetBounds(10, 8, 120, 60);
+      StepRecorder e;
+      e.FramesFollow = follow != 0;
+      e.Total = 4;
+      e.WantWorkBitmap = true;
+      e.PassSetting = c.Passes;
+      e.Pass2Options()->SolidColor = c.Solid;
+      e.Pass2Options()->UseSolidColor = c.Solid != clNone;
+      // Each step shows the pass's old picture in its left part and the new
+      // one in the rest.
+      e.OnStep = [&](TTETransitionData& d, int step) {
+        HDC w = d.WorkBitmap->Canvas()->Handle();
+        BitBlt(w, 0, 0, d.Width, d.Height, d.NewPicture->Canvas()->Handle(), 0, 0, SRCCOPY);
+        BitBlt(w, 0, 0, d.Width - step * 23, d.Height, d.OldPicture->Canvas()->Handle(), 0, 0, SRCCOPY);
+      };
+      const TRect area = Rect(3, 2, 100, 43);
+      ASSERT_TRUE(e.Prepare(s.Image, area));
+      EXPECT_EQ(e.OldPicture() == nullptr, e.FramesFollow);
+      auto oldFull = testpics::Coded(120, 60, 5), newFull = testpics::Coded(120, 60, 6);
+      testpics::FrameRecorder rec;
+      e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25);
+      frames[follow] = std::move(rec.Frames);
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    ASSERT_GE(frames[0].size(), 4u);
+    for (size_t i = 0; i < frames[0].size(); ++i)
+      EXPECT_EQ(testpics::FirstDifference(frames[1][i].get(), frames[0][i].get()), "") << "frame " << i;
+  }
+}
+
 TEST(Framework, NoStepsAbortsSilentlyAfterCleanUp) {
   Stage s;
   StepRecorder e;
