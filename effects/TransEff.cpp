@@ -1,6 +1,7 @@
 #include "effects/TransEff.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "effects/teBlend.h"
 #include "effects/teBmpMsk.h"
@@ -46,6 +47,49 @@ bool CopyCoversFrame(HDC Source, const TRect& At, int Width, int Height, const T
   if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return false;
   return At.Left + std::min<int>(Width, bm.bmWidth) >= Frame->Width() &&
          At.Top + std::min<int>(Height, bm.bmHeight) >= Frame->Height();
+}
+
+// The pixels of the DIB section selected into a DC, top row first.
+struct DibPixels {
+  uint8_t* Top = nullptr;
+  ptrdiff_t Stride = 0;  // from one row to the one below it
+  int Width = 0, Height = 0, BitCount = 0;
+  DWORD Compression = 0;
+  DWORD Masks[3] = {};
+};
+
+bool PixelsOf(HDC DC, DibPixels& P) {
+  auto* bitmap = static_cast<HBITMAP>(GetCurrentObject(DC, OBJ_BITMAP));
+  DIBSECTION ds{};
+  if (!bitmap || GetObjectA(bitmap, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits) return false;
+  P.Width = ds.dsBm.bmWidth;
+  P.Height = ds.dsBm.bmHeight;
+  P.BitCount = ds.dsBm.bmBitsPixel;
+  P.Compression = ds.dsBmih.biCompression;
+  std::copy(ds.dsBitfields, ds.dsBitfields + 3, P.Masks);
+  auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
+  const ptrdiff_t row = ds.dsBm.bmWidthBytes;
+  const bool bottomUp = ds.dsBmih.biHeight > 0;
+  P.Top = bottomUp ? bits + row * (P.Height - 1) : bits;
+  P.Stride = bottomUp ? -row : row;
+  return true;
+}
+
+// SRCCOPY of the top-left Width x Height pixels between two DIB sections of
+// one format without a palette is a copy of their bytes: done here at memory
+// speed, which GDI's blit is not. False (nothing copied) for anything else.
+bool CopySameFormat(HDC Dest, HDC Source, int Width, int Height) {
+  DibPixels d, s;
+  if (Width <= 0 || Height <= 0 || !PixelsOf(Dest, d) || !PixelsOf(Source, s)) return false;
+  if (d.BitCount < 16 || d.BitCount != s.BitCount || d.Compression != s.Compression ||
+      (d.Compression == BI_BITFIELDS && !std::equal(d.Masks, d.Masks + 3, s.Masks)))
+    return false;
+  Width = std::min({Width, d.Width, s.Width});
+  Height = std::min({Height, d.Height, s.Height});
+  const size_t bytes = static_cast<size_t>(Width) * static_cast<size_t>(d.BitCount / 8);
+  GdiFlush();
+  for (int y = 0; y < Height; ++y) std::memcpy(d.Top + d.Stride * y, s.Top + s.Stride * y, bytes);
+  return true;
 }
 
 }  // namespace
@@ -689,9 +733,11 @@ void TTransitionEffect::ComposeFrame(TTETransitionData& Data, TBitmap* Frame, TC
   HDC dc = Frame->Canvas()->Handle();
   HDC src = Source->Handle();
   // An area over the whole frame hides the background: one copy, not two.
-  if (Data.FrameBackground && !CopyCoversFrame(src, FTargetRect, Data.Width, Data.Height, Frame))
+  const bool covers = CopyCoversFrame(src, FTargetRect, Data.Width, Data.Height, Frame);
+  if (Data.FrameBackground && !covers)
     BitBlt(dc, 0, 0, Frame->Width(), Frame->Height(), Data.FrameBackground->Canvas()->Handle(), 0, 0, SRCCOPY);
-  BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, src, 0, 0, SRCCOPY);
+  if (!(covers && FTargetRect.Left == 0 && FTargetRect.Top == 0 && CopySameFormat(dc, src, Data.Width, Data.Height)))
+    BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, src, 0, 0, SRCCOPY);
   if (Data.OnFrame) Data.OnFrame(Frame);
 }
 
