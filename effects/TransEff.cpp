@@ -163,6 +163,7 @@ struct TTransitionEffect::FramesRun {
   TTEFrameEvent OnFrame;
   int FramesPerSecond;
   std::unique_ptr<TBitmap> Target;  // stands in for the render window
+  int TargetWidth = 0, TargetHeight = 0;
   int Frames = 0;
 };
 
@@ -401,9 +402,12 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
                                        int FramesPerSecond) {
   FramesRun fr{OldFull, NewFull, std::move(OnFrame), FramesPerSecond, nullptr};
   if (FPrepared && NewFull) {
+    // Made empty: only an effect that draws on it or reads it back gives it
+    // its size (a full-size bitmap takes milliseconds to make).
     fr.Target = std::make_unique<TBitmap>();
-    SetupBitmap(fr.Target.get(), nullptr, std::max<int>(NewFull->Width(), FTargetRect.Width()),
-                std::max<int>(NewFull->Height(), FTargetRect.Height()), GetPixelFormat());
+    SetupBitmap(fr.Target.get(), nullptr, 0, 0, GetPixelFormat());
+    fr.TargetWidth = std::max<int>(NewFull->Width(), FTargetRect.Width());
+    fr.TargetHeight = std::max<int>(NewFull->Height(), FTargetRect.Height());
     if (FOldPicture && OldFull && !RefillArea(FOldPicture, OldFull)) {
       delete FOldPicture;
       FOldPicture = nullptr;
@@ -413,7 +417,14 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
     }
   }
   FOldPictureDue = false;
-  Run(fr.Target ? &fr : nullptr);
+  FFrames = fr.Target ? &fr : nullptr;
+  try {
+    Run(FFrames);
+  } catch (...) {
+    FFrames = nullptr;
+    throw;
+  }
+  FFrames = nullptr;
   return fr.Frames;
 }
 
@@ -720,6 +731,11 @@ void TTransitionEffect::CheckAbort(bool RespectInterval) {
   if (!FAborted && OnAbortQuery) OnAbortQuery(this, this, FAborted);
   AbortChrono->Reset();
   AbortChrono->Start();
+}
+
+void TTransitionEffect::SizeFramesTarget() {
+  if (!FFrames || FFrames->Target->Width() > 0) return;
+  SetupBitmap(FFrames->Target.get(), nullptr, FFrames->TargetWidth, FFrames->TargetHeight, GetPixelFormat());
 }
 
 TBitmap* TTransitionEffect::NewFrameBitmap(const TTETransitionData& Data) const {

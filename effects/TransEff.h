@@ -181,6 +181,9 @@ class TTransitionEffect : public vcl::TComponent {
   vcl::TCanvas* PassCanvas() const { return FPassCanvas; }
   // Selects the render window's palette into the pass's target.
   void SelectRenderPalette();
+  // Frames path: the stand-in target starts empty; an effect that draws on
+  // it or reads it back gives it its full size first.
+  void SizeFramesTarget();
 
   // Seams for the frames path, in place of tests on effect classes.
   // The canvas a composed frame's area is read from.
@@ -206,6 +209,7 @@ class TTransitionEffect : public vcl::TComponent {
  private:
   friend class TTransitionList;
   struct FramesRun;
+  FramesRun* FFrames = nullptr;  // the frames run under way
   bool PrepareWindow(vcl::TControl* Control, vcl::TRect Rect);
   void UnprepareWindow();
   void PreparePass2Picture();

@@ -92,6 +92,7 @@ void TTimedTransitionEffect::DoExecute(TTETransitionData& Data) {
     bool& b;
     ~ClearTargetUnread() { b = false; }
   } clearTargetUnread{TargetUnread};
+  if (!TargetUnread) SizeFramesTarget();
   SeedFrameCanvases(Data);
   int totalSteps = 0;
   Initialize(Data, totalSteps);
