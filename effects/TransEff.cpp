@@ -1,6 +1,7 @@
 #include "effects/TransEff.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "effects/teBlend.h"
 #include "effects/teBmpMsk.h"
@@ -46,6 +47,49 @@ bool CopyCoversFrame(HDC Source, const TRect& At, int Width, int Height, const T
   if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return false;
   return At.Left + std::min<int>(Width, bm.bmWidth) >= Frame->Width() &&
          At.Top + std::min<int>(Height, bm.bmHeight) >= Frame->Height();
+}
+
+// The pixels of the DIB section selected into a DC, top row first.
+struct DibPixels {
+  uint8_t* Top = nullptr;
+  ptrdiff_t Stride = 0;  // from one row to the one below it
+  int Width = 0, Height = 0, BitCount = 0;
+  DWORD Compression = 0;
+  DWORD Masks[3] = {};
+};
+
+bool PixelsOf(HDC DC, DibPixels& P) {
+  auto* bitmap = static_cast<HBITMAP>(GetCurrentObject(DC, OBJ_BITMAP));
+  DIBSECTION ds{};
+  if (!bitmap || GetObjectA(bitmap, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits) return false;
+  P.Width = ds.dsBm.bmWidth;
+  P.Height = ds.dsBm.bmHeight;
+  P.BitCount = ds.dsBm.bmBitsPixel;
+  P.Compression = ds.dsBmih.biCompression;
+  std::copy(ds.dsBitfields, ds.dsBitfields + 3, P.Masks);
+  auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
+  const ptrdiff_t row = ds.dsBm.bmWidthBytes;
+  const bool bottomUp = ds.dsBmih.biHeight > 0;
+  P.Top = bottomUp ? bits + row * (P.Height - 1) : bits;
+  P.Stride = bottomUp ? -row : row;
+  return true;
+}
+
+// SRCCOPY of the top-left Width x Height pixels between two DIB sections of
+// one format without a palette is a copy of their bytes: done here at memory
+// speed, which GDI's blit is not. False (nothing copied) for anything else.
+bool CopySameFormat(HDC Dest, HDC Source, int Width, int Height) {
+  DibPixels d, s;
+  if (Width <= 0 || Height <= 0 || !PixelsOf(Dest, d) || !PixelsOf(Source, s)) return false;
+  if (d.BitCount < 16 || d.BitCount != s.BitCount || d.Compression != s.Compression ||
+      (d.Compression == BI_BITFIELDS && !std::equal(d.Masks, d.Masks + 3, s.Masks)))
+    return false;
+  Width = std::min({Width, d.Width, s.Width});
+  Height = std::min({Height, d.Height, s.Height});
+  const size_t bytes = static_cast<size_t>(Width) * static_cast<size_t>(d.BitCount / 8);
+  GdiFlush();
+  for (int y = 0; y < Height; ++y) std::memcpy(d.Top + d.Stride * y, s.Top + s.Stride * y, bytes);
+  return true;
 }
 
 }  // namespace
@@ -119,6 +163,7 @@ struct TTransitionEffect::FramesRun {
   TTEFrameEvent OnFrame;
   int FramesPerSecond;
   std::unique_ptr<TBitmap> Target;  // stands in for the render window
+  int TargetWidth = 0, TargetHeight = 0;
   int Frames = 0;
 };
 
@@ -304,9 +349,13 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
   if (!PrepareWindow(AControl, R)) return false;
   FPrepared = true;
   TransitionInProgress = true;
+  FOldPictureDue = false;
   if (FEnabled && NeedOldPicture()) {
     try {
-      if (RenderOldWhenObscured() && IsObscured()) {
+      if (FramesFollow) {
+        FOldPictureDue =
+            !(GetPixelFormat() == pf8bit && GetPasses() == 1) || (RenderOldWhenObscured() && IsObscured());
+      } else if (RenderOldWhenObscured() && IsObscured()) {
         auto* f = dynamic_cast<TCustomForm*>(FControl);
         TCustomForm* main = Application ? Application->MainForm() : nullptr;
         HWND client = (f && f->FormStyle == fsMDIChild && main)
@@ -339,6 +388,7 @@ void TTransitionEffect::UnPrepare() {
     delete FNewPicture;
     FNewPicture = nullptr;
     FPrepared = false;
+    FOldPictureDue = false;
     TransitionInProgress = false;
   }
   UnprepareWindow();
@@ -352,16 +402,29 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
                                        int FramesPerSecond) {
   FramesRun fr{OldFull, NewFull, std::move(OnFrame), FramesPerSecond, nullptr};
   if (FPrepared && NewFull) {
+    // Made empty: only an effect that draws on it or reads it back gives it
+    // its size (a full-size bitmap takes milliseconds to make).
     fr.Target = std::make_unique<TBitmap>();
-    SetupBitmap(fr.Target.get(), nullptr, std::max<int>(NewFull->Width(), FTargetRect.Width()),
-                std::max<int>(NewFull->Height(), FTargetRect.Height()), GetPixelFormat());
+    SetupBitmap(fr.Target.get(), nullptr, 0, 0, GetPixelFormat());
+    fr.TargetWidth = std::max<int>(NewFull->Width(), FTargetRect.Width());
+    fr.TargetHeight = std::max<int>(NewFull->Height(), FTargetRect.Height());
     if (FOldPicture && OldFull && !RefillArea(FOldPicture, OldFull)) {
       delete FOldPicture;
       FOldPicture = nullptr;
       FOldPicture = TakeOldPicture(&fr);
+    } else if (!FOldPicture && FOldPictureDue && OldFull) {
+      FOldPicture = TakeOldPicture(&fr);
     }
   }
-  Run(fr.Target ? &fr : nullptr);
+  FOldPictureDue = false;
+  FFrames = fr.Target ? &fr : nullptr;
+  try {
+    Run(FFrames);
+  } catch (...) {
+    FFrames = nullptr;
+    throw;
+  }
+  FFrames = nullptr;
   return fr.Frames;
 }
 
@@ -626,7 +689,7 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
 // -- Frames and polling
 
 void TTransitionEffect::PaintFrame() {
-  if (BufferedPaint && FrameBitmap && FPassCanvas) {
+  if (BufferedPaint && FrameBitmap && FPassCanvas && !TargetUnread) {
     TRect area = UpdateRect;
     if (area.Left == 0 && area.Top == 0 && area.Right == 0 && area.Bottom == 0)
       area = Rect(0, 0, FrameBitmap->Width(), FrameBitmap->Height());
@@ -670,6 +733,11 @@ void TTransitionEffect::CheckAbort(bool RespectInterval) {
   AbortChrono->Start();
 }
 
+void TTransitionEffect::SizeFramesTarget() {
+  if (!FFrames || FFrames->Target->Width() > 0) return;
+  SetupBitmap(FFrames->Target.get(), nullptr, FFrames->TargetWidth, FFrames->TargetHeight, GetPixelFormat());
+}
+
 TBitmap* TTransitionEffect::NewFrameBitmap(const TTETransitionData& Data) const {
   TBitmap* size = Data.FrameBackground ? Data.FrameBackground : Data.NewPicture;
   auto* b = new TBitmap;
@@ -681,9 +749,11 @@ void TTransitionEffect::ComposeFrame(TTETransitionData& Data, TBitmap* Frame, TC
   HDC dc = Frame->Canvas()->Handle();
   HDC src = Source->Handle();
   // An area over the whole frame hides the background: one copy, not two.
-  if (Data.FrameBackground && !CopyCoversFrame(src, FTargetRect, Data.Width, Data.Height, Frame))
+  const bool covers = CopyCoversFrame(src, FTargetRect, Data.Width, Data.Height, Frame);
+  if (Data.FrameBackground && !covers)
     BitBlt(dc, 0, 0, Frame->Width(), Frame->Height(), Data.FrameBackground->Canvas()->Handle(), 0, 0, SRCCOPY);
-  BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, src, 0, 0, SRCCOPY);
+  if (!(covers && FTargetRect.Left == 0 && FTargetRect.Top == 0 && CopySameFormat(dc, src, Data.Width, Data.Height)))
+    BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, src, 0, 0, SRCCOPY);
   if (Data.OnFrame) Data.OnFrame(Frame);
 }
 

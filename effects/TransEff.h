@@ -137,6 +137,9 @@ class TTransitionEffect : public vcl::TComponent {
   virtual bool NeedWorkBitmap() const { return false; }
   virtual bool WorkOnOldPicture() const { return false; }
 
+  // Set before Prepare when ExecuteToFrames follows: the old picture then
+  // comes from the full old picture it is given, not from the screen.
+  bool FramesFollow = false;
   bool AbortOnClick = false;
   bool AbortOnEscape = false;
   bool FlickerFreeWhenDisabled = false;
@@ -178,6 +181,9 @@ class TTransitionEffect : public vcl::TComponent {
   vcl::TCanvas* PassCanvas() const { return FPassCanvas; }
   // Selects the render window's palette into the pass's target.
   void SelectRenderPalette();
+  // Frames path: the stand-in target starts empty; an effect that draws on
+  // it or reads it back gives it its full size first.
+  void SizeFramesTarget();
 
   // Seams for the frames path, in place of tests on effect classes.
   // The canvas a composed frame's area is read from.
@@ -193,6 +199,9 @@ class TTransitionEffect : public vcl::TComponent {
   TFCDirtyRects* DirtyRects = nullptr;
   TTEEffectDirections FAllowedDirections = DirectionSet({tedNone});
   bool BufferedPaint = true;
+  // Frames path: the frames come from the work bitmap and nothing reads the
+  // stand-in target, so PaintFrame leaves it alone.
+  bool TargetUnread = false;
   std::unique_ptr<TTEChrono> AbortChrono;
   // The pass's target (Data.Canvas): what PaintFrame and the final frame reach.
   vcl::TCanvas* FPassCanvas = nullptr;
@@ -200,6 +209,7 @@ class TTransitionEffect : public vcl::TComponent {
  private:
   friend class TTransitionList;
   struct FramesRun;
+  FramesRun* FFrames = nullptr;  // the frames run under way
   bool PrepareWindow(vcl::TControl* Control, vcl::TRect Rect);
   void UnprepareWindow();
   void PreparePass2Picture();
@@ -225,6 +235,8 @@ class TTransitionEffect : public vcl::TComponent {
   TTEEffectDirection FDirection = tedNone;
   bool FWindowPrepared = false;
   bool FPrepared = false;
+  // Prepare left the old picture it would have taken to ExecuteToFrames.
+  bool FOldPictureDue = false;
   bool FEnabled = true;
   TTransitionList* FTransitionList = nullptr;
   vcl::TBitmap* FOldPicture = nullptr;

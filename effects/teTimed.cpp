@@ -77,7 +77,7 @@ void TTimedTransitionEffect::SeedFrameCanvases(TTETransitionData& Data) {
   } else {
     return;
   }
-  BitBlt(Data.Canvas->Handle(), 0, 0, Data.Width, Data.Height, src, x, y, SRCCOPY);
+  if (!TargetUnread) BitBlt(Data.Canvas->Handle(), 0, 0, Data.Width, Data.Height, src, x, y, SRCCOPY);
   TCanvas* work = Data.GetCanvas();
   if (work != Data.Canvas && !(Data.WorkBitmap && Data.WorkBitmap == Data.OldPicture))
     BitBlt(work->Handle(), 0, 0, Data.Width, Data.Height, src, x, y, SRCCOPY);
@@ -87,6 +87,12 @@ void TTimedTransitionEffect::DoExecute(TTETransitionData& Data) {
   FPassCanvas = Data.Canvas;
   CheckAbort(false);
   if (FAborted) return;
+  TargetUnread = !Data.RealTime && FrameSourceCanvas(Data) != Data.Canvas;
+  struct ClearTargetUnread {
+    bool& b;
+    ~ClearTargetUnread() { b = false; }
+  } clearTargetUnread{TargetUnread};
+  if (!TargetUnread) SizeFramesTarget();
   SeedFrameCanvases(Data);
   int totalSteps = 0;
   Initialize(Data, totalSteps);
@@ -126,6 +132,7 @@ void TTimedTransitionEffect::DoExecute(TTETransitionData& Data) {
 }
 
 void TTimedTransitionEffect::CopyFinalFrame(TTETransitionData& Data) {
+  if (TargetUnread) return;
   TCanvas* target = Data.Canvas;
   SelectRenderPalette();
   BitBlt(target->Handle(), 0, 0, Data.Width, Data.Height, Data.NewPicture->Canvas()->Handle(), 0, 0, SRCCOPY);

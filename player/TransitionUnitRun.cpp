@@ -215,6 +215,8 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
   }
 
   const TRect q = PanSource(r, NewPicture, Image);
+  // Composed frames take the old picture from OldPicture: no screen grab.
+  e->FramesFollow = OldPicture != nullptr;
   if (TransitionType() == ttPan) {
     if (auto* pan = dynamic_cast<TPanTransition*>(e.get())) pan->ClipRect = r;
     e->Prepare(Image, whole);

@@ -328,6 +328,82 @@ TEST(Framework, FramesOfAnAreaOverTheWholePictureAndOfSmallerOnesAlike) {
   }
 }
 
+namespace {
+
+// Runs in a pixel format of its own; each step fills the work bitmap with
+// noise (the unused top byte of 32-bit pixels too) and keeps what GDI's copy
+// of it gives, the frame the step should compose.
+class NoiseSteps : public StepRecorder {
+ public:
+  TPixelFormat Format = pf32bit;
+  uint32_t Seed = 7;
+  std::vector<std::unique_ptr<TBitmap>> Expected;
+  TPixelFormat GetPixelFormat() const override { return Format; }
+  NoiseSteps() {
+    WantWorkBitmap = true;
+    OnStep = [this](TTETransitionData& d, int) {
+      TBitmap* w = d.WorkBitmap;
+      const int bytes = DibRowBytes(w->Width(), w->BitCount());
+      for (int y = 0; y < w->Height(); ++y) {
+        uint8_t* row = w->ScanLine(y);
+        for (int i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>((Seed = Seed * 1103515245u + 12345u) >> 23);
+      }
+      auto copy = std::make_unique<TBitmap>();
+      SetupBitmap(copy.get(), nullptr, w->Width(), w->Height(), Format);
+      BitBlt(copy->Canvas()->Handle(), 0, 0, w->Width(), w->Height(), w->Canvas()->Handle(), 0, 0, SRCCOPY);
+      Expected.push_back(std::move(copy));
+    };
+  }
+};
+
+// The first pixel byte where A and B differ, as "x,y byte i"; empty when none.
+std::string FirstByteDifference(TBitmap* A, TBitmap* B) {
+  if (A->Width() != B->Width() || A->Height() != B->Height() || A->BitCount() != B->BitCount()) return "size";
+  const int bpp = A->BitCount() / 8;
+  for (int y = 0; y < A->Height(); ++y) {
+    const uint8_t *a = A->ScanLine(y), *b = B->ScanLine(y);
+    for (int i = 0; i < A->Width() * bpp; ++i)
+      if (a[i] != b[i]) return std::to_string(i / bpp) + "," + std::to_string(y) + " byte " + std::to_string(i % bpp);
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(Framework, FramesOverTheWholePictureCopyEveryByteAsGdiDoes) {
+  // A frame over the whole picture is a straight copy of the work bitmap in
+  // every format with 16 bits or more: the same bytes as GDI's copy, at odd
+  // widths over 64 pixels.
+  struct Case {
+    TPixelFormat Format;
+    int W, H;
+  } cases[] = {{pf32bit, 97, 41}, {pf24bit, 97, 41}, {pf16bit, 97, 41}, {pf15bit, 97, 41}, {pf24bit, 65, 3},
+               {pf16bit, 131, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Format) + " " + std::to_string(c.W) + "x" + std::to_string(c.H));
+    Stage s;
+    s.Form->SetBounds(100, 100, c.W + 20, c.H + 20);
+    s.Image->SetBounds(10, 8, c.W, c.H);
+    NoiseSteps e;
+    e.Format = c.Format;
+    e.Total = 4;
+    ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, c.W, c.H)));
+    auto oldFull = testpics::Coded(c.W, c.H, 5), newFull = testpics::Coded(c.W, c.H, 6);
+    testpics::FrameRecorder rec;
+    std::vector<std::unique_ptr<TBitmap>> frames;
+    e.ExecuteToFrames(oldFull.get(), newFull.get(), [&](TBitmap* f) {
+      auto keep = std::make_unique<TBitmap>();
+      SetupBitmap(keep.get(), nullptr, f->Width(), f->Height(), c.Format);
+      BitBlt(keep->Canvas()->Handle(), 0, 0, f->Width(), f->Height(), f->Canvas()->Handle(), 0, 0, SRCCOPY);
+      frames.push_back(std::move(keep));
+    }, 25);
+    ASSERT_EQ(e.Expected.size(), 3u);
+    ASSERT_EQ(frames.size(), 4u);
+    for (size_t i = 0; i < e.Expected.size(); ++i)
+      EXPECT_EQ(FirstByteDifference(frames[i].get(), e.Expected[i].get()), "") << "frame " << i;
+  }
+}
+
 TEST(Framework, TheOldAreaComesFromTheOldPictureNotTheScreen) {
   // Prepare grabs the screen; composed frames take the area from the old
   // picture instead, every pixel of it, and past the old picture's edge
@@ -358,6 +434,53 @@ TEST(Framework, TheOldAreaComesFromTheOldPictureNotTheScreen) {
         if (PixelAt(seen.get(), x, y) != want) wrong = std::to_string(x) + "," + std::to_string(y);
       }
     EXPECT_EQ(wrong, "");
+  }
+}
+
+TEST(Framework, FramesFollowingPrepareTakeNoGrabAndShowTheSameFrames) {
+  // With frames to follow Prepare leaves the screen alone, and the frames
+  // path makes the old picture itself: every frame the same as after a grab,
+  // on one pass and on two (whose middle picture is made before the work
+  // bitmap), at an odd size over 64 pixels.
+  struct Case {
+    const char* Name;
+    TTEPassSettingType Passes;
+    TColor Solid;
+  } cases[] = {{"one pass", teOnePass, clNone}, {"two passes, solid", teTwoPasses, clLime},
+               {"two passes, control", teTwoPasses, clNone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::unique_ptr<TBitmap>> frames[2];
+    for (int follow = 0; follow < 2; ++follow) {
+      Stage s;
+      s.Form->SetBounds(100, 100, 140, 80);
+      s.Image->SetBounds(10, 8, 120, 60);
+      StepRecorder e;
+      e.FramesFollow = follow != 0;
+      e.Total = 4;
+      e.WantWorkBitmap = true;
+      e.PassSetting = c.Passes;
+      e.Pass2Options()->SolidColor = c.Solid;
+      e.Pass2Options()->UseSolidColor = c.Solid != clNone;
+      // Each step shows the pass's old picture in its left part and the new
+      // one in the rest.
+      e.OnStep = [&](TTETransitionData& d, int step) {
+        HDC w = d.WorkBitmap->Canvas()->Handle();
+        BitBlt(w, 0, 0, d.Width, d.Height, d.NewPicture->Canvas()->Handle(), 0, 0, SRCCOPY);
+        BitBlt(w, 0, 0, d.Width - step * 23, d.Height, d.OldPicture->Canvas()->Handle(), 0, 0, SRCCOPY);
+      };
+      const TRect area = Rect(3, 2, 100, 43);
+      ASSERT_TRUE(e.Prepare(s.Image, area));
+      EXPECT_EQ(e.OldPicture() == nullptr, e.FramesFollow);
+      auto oldFull = testpics::Coded(120, 60, 5), newFull = testpics::Coded(120, 60, 6);
+      testpics::FrameRecorder rec;
+      e.ExecuteToFrames(oldFull.get(), newFull.get(), std::ref(rec), 25);
+      frames[follow] = std::move(rec.Frames);
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    ASSERT_GE(frames[0].size(), 4u);
+    for (size_t i = 0; i < frames[0].size(); ++i)
+      EXPECT_EQ(testpics::FirstDifference(frames[1][i].get(), frames[0][i].get()), "") << "frame " << i;
   }
 }
 
