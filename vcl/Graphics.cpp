@@ -548,6 +548,14 @@ void TBitmap::Adopt(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int w, int
   FHeight = h ? hgt : 0;
 }
 
+// A picture read from a file brings its own colours: the palette goes.
+void TBitmap::AdoptLoaded(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int w, int hgt) {
+  if (FPalette) DeleteObject(FPalette);
+  FPalette = nullptr;
+  FPixelFormat = PixelFormatOf(fmt);
+  Adopt(h, pixels, fmt, w, hgt);
+}
+
 void TBitmap::Rebuild(const DibFormat& fmt, int w, int h) {
   if (w <= 0 || h <= 0) {
     Adopt(nullptr, nullptr, fmt, 0, 0);
@@ -879,10 +887,7 @@ void TBitmap::LoadFromStream(TStream& s) {
     DeleteObject(nb);
     throw;
   }
-  if (FPalette) DeleteObject(FPalette);
-  FPalette = nullptr;
-  FPixelFormat = PixelFormatOf(f);
-  Adopt(nb, pixels, f, w, h);
+  AdoptLoaded(nb, pixels, f, w, h);
 }
 
 // Run-length data: its claimed size is trusted no further than the stream
@@ -908,10 +913,7 @@ void TBitmap::LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, 
     DeleteObject(nb);
     throw;
   }
-  if (FPalette) DeleteObject(FPalette);
-  FPalette = nullptr;
-  FPixelFormat = PixelFormatOf(f);
-  Adopt(nb, pixels, f, w, h);
+  AdoptLoaded(nb, pixels, f, w, h);
 }
 
 void TBitmap::SaveToStream(TStream& s) const {

@@ -431,6 +431,7 @@ class TBitmap : public TGraphic {
   void LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed, const DibFormat& f, int w,
                int h);
   void Adopt(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
+  void AdoptLoaded(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void FreeContext() const;
 
   int FWidth = 0, FHeight = 0;
