@@ -19,6 +19,7 @@
 #include "effects/teWFall.h"
 #include "effects/teWipe.h"
 #include "vcl/Forms.h"
+#include "vcl/TimeStamps.h"
 
 using namespace vcl;
 
@@ -521,6 +522,7 @@ void TTransitionEffect::Run(FramesRun* Frames) {
               SelectPalette(FNewPicture);
               TCanvas* target = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
               CopyPicture(target, 0, 0, FNewPicture, FRenderWindow->Width(), FRenderWindow->Height());
+              if (!Frames) FrameOnScreen();
               RestorePalette();
             } else {
               if (GetPasses() == 2 && !FPass2Picture) PreparePass2Picture();
@@ -537,9 +539,11 @@ void TTransitionEffect::Run(FramesRun* Frames) {
               if (msg.hwnd == FRenderWindow->WindowHandle()) renderWindowPainted = true;
               DispatchMessageA(&msg);
             }
-            if (renderWindowPainted && FNewPicture)
+            if (renderWindowPainted && FNewPicture) {
               CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture, FRenderWindow->Width(),
                           FRenderWindow->Height());
+              FrameOnScreen();
+            }
             // Hidden without a repaint: the last frame stays on screen.
             SetWindowPos(FRenderWindow->Handle(), nullptr, 0, 0, 0, 0,
                          SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
@@ -653,6 +657,7 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
     if (FRenderWindow->Palette) ::SelectPalette(FRenderWindow->Canvas()->Handle(), FRenderWindow->Palette, TRUE);
   }
   CopyPicture(first->GetCanvas(), 0, 0, FPass2Picture, first->Width, first->Height);
+  if (!Frames && first->GetCanvas() == FRenderWindow->Canvas()) FrameOnScreen();
   RestorePalette();
   first.reset();
 
@@ -714,6 +719,8 @@ void TTransitionEffect::PaintFrame() {
   if (DirtyRects && DirtyRects->AutoClear) DirtyRects->Clear();
 }
 
+void TTransitionEffect::FrameOnScreen() { TimeStamp("frame"); }
+
 void TTransitionEffect::CheckAbort(bool RespectInterval) {
   if (FAborted || !(AbortOnClick || AbortOnEscape || OnAbortQuery)) return;
   if (RespectInterval && AbortChrono->Milliseconds() <= AbortCheckInterval) return;
@@ -761,6 +768,7 @@ void TTransitionEffect::ComposeFrame(TTETransitionData& Data, TBitmap* Frame, TC
 
 void TFlickerFreeTransition::DoExecute(TTETransitionData& Data) {
   CopyPicture(Data.GetCanvas(), 0, 0, Data.NewPicture, Data.Width, Data.Height);
+  if (Data.RealTime) FrameOnScreen();
   if (Data.OnFrame) {
     std::unique_ptr<TBitmap> frame(NewFrameBitmap(Data));
     ComposeFrame(Data, frame.get(), Data.NewPicture->Canvas());

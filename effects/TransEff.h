@@ -169,6 +169,8 @@ class TTransitionEffect : public vcl::TComponent {
   // Copies the changed part of FrameBitmap to the pass's target and clears
   // the frame's rectangles.
   void PaintFrame();
+  // Called after each frame drawn on the render window, before the next.
+  void FrameOnScreen();
   void CheckAbort(bool RespectInterval);
 
   // Frames path: a full-size frame of the pass's background with the area,

@@ -110,6 +110,7 @@ void TTimedTransitionEffect::DoExecute(TTETransitionData& Data) {
           RenderStep(Data, step, stepSize, totalSteps, step - stepSize);
           if (FAborted) break;
           PaintFrame();
+          if (Data.RealTime) FrameOnScreen();
           if (frame) {
             ++Data.Frames;
             ComposeFrame(Data, frame.get(), FrameSourceCanvas(Data));
@@ -136,6 +137,7 @@ void TTimedTransitionEffect::CopyFinalFrame(TTETransitionData& Data) {
   TCanvas* target = Data.Canvas;
   SelectRenderPalette();
   BitBlt(target->Handle(), 0, 0, Data.Width, Data.Height, Data.NewPicture->Canvas()->Handle(), 0, 0, SRCCOPY);
+  if (Data.RealTime) FrameOnScreen();
 }
 
 void TTimedTransitionEffect::ExecuteTimed(int StepSize, int TotalSteps, TTETransitionData& Data) {
@@ -163,6 +165,7 @@ void TTimedTransitionEffect::ExecuteTimed(int StepSize, int TotalSteps, TTETrans
       float t1 = now();
       PaintFrame();
       lastPaintTime = now() - t1;
+      FrameOnScreen();
       float t2 = now();
       WaitMilliseconds((pacing.MsPerStep - oldPaint) - (t2 - prevStamp));
       if (FAborted) break;

@@ -10,6 +10,7 @@
 #include "player/Sound.h"
 #include "player/TransitionUnit.h"
 #include "vcl/System.h"
+#include "vcl/TimeStamps.h"
 #include "zip/ZipMaster.h"
 
 using namespace vcl;
@@ -319,6 +320,7 @@ void TSlidePrepForm::SlideTimerTimer(TObject*) {
   TSlideTimerTick t = SlideTimerTick(FRemaining, SlideTimer->Interval());
   FRemaining = t.Remaining;
   if (t.ChangeSlide) {
+    TimeStamp("timer");
     WMShowNextSlide();
   } else {
     SlideTimer->SetInterval(t.NextInterval);
@@ -596,7 +598,9 @@ void TSlidePrepForm::WMShowNextSlide() {
     s->Duration = sdTimeElapsed;
     s->Additional_Time = 5000;
   }
+  TimeStamp("change", FNextIndex);
   bool ok = PresentSlide(s.get());
+  TimeStamp("presented", FNextIndex);
   ++FSlideChanges;
   FCurrentIndex = FNextIndex;
   FindNextSlide();
@@ -629,6 +633,7 @@ void TSlidePrepForm::WMShowNextSlide() {
     PlayVideo(s.get());
   }
   if (!FStopping && !FNextSlide) PrepareNextSlide();
+  FlushTimeStamps();
 }
 
 void TSlidePrepForm::FindNextSlide() {
@@ -751,12 +756,14 @@ void TSlidePrepForm::PrepareNextSlide() {
   std::unique_ptr<TSlide> w = TSlide::CreateWorkCopy();
   w->ApplyStyleSheet(slide, FShow->FStyleSheet.get(), false);
   FNextSlide = w.release();
+  TimeStamp("prepare", FNextIndex);
   try {
     delete FNextBitmap;
   } catch (...) {
   }
   FNextBitmap = new TBitmap;
   ComposeSlideBitmap(FNextSlide, SlideCanvas, FNextBitmap, FShowScreenSize);
+  TimeStamp("prepared", FNextIndex);
 }
 
 void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* Bitmap, TPoint ScreenSize) {
@@ -772,6 +779,7 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
     Bitmap->Canvas()->FillRect(Rect(0, 0, Bitmap->Width(), Bitmap->Height()));
   }
   JoinLoadThread();
+  TimeStamp("loaded");
   if (!FLoadStream) FLoadStream = new TMemoryStream;
   if (FDirtyRegion) DeleteObject(FDirtyRegion);
   FDirtyRegion = CreateRectRgn(0, 0, 0, 0);
