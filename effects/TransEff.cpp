@@ -719,7 +719,15 @@ void TTransitionEffect::PaintFrame() {
   if (DirtyRects && DirtyRects->AutoClear) DirtyRects->Clear();
 }
 
-void TTransitionEffect::FrameOnScreen() { TimeStamp("frame"); }
+// This Wine copies a window's drawing to the X server only when the drawing
+// thread looks at its input queue, or some 50 ms after it began to draw:
+// without a look after each frame, most frames of a fast effect never reach
+// the screen. GetInputState looks and delivers nothing; a PeekMessage would
+// also run messages sent from other threads (a sound's end) mid-effect.
+void TTransitionEffect::FrameOnScreen() {
+  GetInputState();
+  TimeStamp("frame");
+}
 
 void TTransitionEffect::CheckAbort(bool RespectInterval) {
   if (FAborted || !(AbortOnClick || AbortOnEscape || OnAbortQuery)) return;

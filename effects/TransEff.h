@@ -169,7 +169,8 @@ class TTransitionEffect : public vcl::TComponent {
   // Copies the changed part of FrameBitmap to the pass's target and clears
   // the frame's rectangles.
   void PaintFrame();
-  // Called after each frame drawn on the render window, before the next.
+  // Hands each frame drawn on the render window to the display before the
+  // next one is drawn.
   void FrameOnScreen();
   void CheckAbort(bool RespectInterval);
 

@@ -2,6 +2,7 @@
 // one- and two-pass runs, and the frames path.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,60 @@ std::string CheckFrame(TBitmap* Frame, TBitmap* OldFull, const TRect& Area, F In
   return {};
 }
 
+// What the display itself shows at a point of a window, not what the
+// window's own memory holds.
+TColor OnScreen(HWND Window, int X, int Y) {
+  POINT p{X, Y};
+  ClientToScreen(Window, &p);
+  std::unique_ptr<TBitmap> b(CaptureScreenRect(Rect(p.x, p.y, p.x + 1, p.y + 1), pf32bit));
+  return PixelAt(b.get(), 0, 0);
+}
+
+TColor StepColour(int Pass, int Step) { return RGB(40 * Step, 255 - 30 * Step, Pass == 1 ? 60 : 200); }
+
 }  // namespace
+
+TEST(Framework, EachFrameIsOnTheScreenBeforeTheNextIsDrawn) {
+  struct Case {
+    const char* Name;
+    int Milliseconds;
+    TTEPassSettingType Passes;
+  } cases[] = {{"paced", 240, teOnePass}, {"unpaced", 0, teOnePass}, {"two passes", 480, teTwoPasses}};
+  for (const Case& c : cases) {
+    Stage s;
+    StepRecorder e;
+    e.Total = 6;
+    e.Milliseconds = c.Milliseconds;
+    e.PassSetting = c.Passes;
+    e.Pass2Options()->SolidColor = clLime;
+    e.Pass2Options()->DistributedTime = true;
+    ASSERT_TRUE(e.Prepare(s.Image, Rect(0, 0, 40, 30)));
+    auto next = testpics::Coded(40, 30, 2);
+    s.Image->Picture()->SetGraphic(next.get());
+    std::vector<std::string> stale;
+    TColor shown = clNone;  // what the window held before this step
+    int pass = 0;
+    e.OnStep = [&](TTETransitionData& d, int step) {
+      if (e.Initialized != pass) {
+        // The second pass starts from the intermediate picture.
+        pass = e.Initialized;
+        shown = pass == 1 ? clNone : clLime;
+      }
+      HWND w = e.RenderWindow()->Handle();
+      if (shown != clNone)
+        for (POINT p : {POINT{1, 1}, POINT{20, 15}, POINT{38, 28}})
+          if (OnScreen(w, p.x, p.y) != shown)
+            stale.push_back("pass " + std::to_string(pass) + " step " + std::to_string(step));
+      shown = StepColour(pass, step);
+      d.GetCanvas()->Brush.Color = shown;
+      d.GetCanvas()->Brush.Style = bsSolid;
+      d.GetCanvas()->FillRect(Rect(0, 0, d.Width, d.Height));
+    };
+    e.Execute();
+    EXPECT_EQ(e.Steps.size(), c.Passes == teTwoPasses ? 10u : 5u) << c.Name;
+    EXPECT_EQ(stale, std::vector<std::string>{}) << c.Name;
+  }
+}
 
 TEST(Framework, PrepareOnAnImagePlacesTheWindowAtItsOffset) {
   Stage s;
