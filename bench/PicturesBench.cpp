@@ -76,7 +76,10 @@ std::vector<uint8_t> ReadAll(const std::string& name) {
 }  // namespace
 
 QVLB_BENCHMARK("pictures/jpeg-4000x3000") {
-  const std::string file = bench::BuildFile(PhotoFile);
+  // QVLB_BENCH_PHOTO names another JPEG to decode (the screen bench's
+  // photographs, say).
+  const char* other = std::getenv("QVLB_BENCH_PHOTO");
+  const std::string file = other && *other ? std::string(other) : bench::BuildFile(PhotoFile);
   std::vector<uint8_t> data = ReadAll(file);
   double rowwise = bench::BestMs(9, [&] { DecodeWithLibjpeg(data, false); });
   double whole = bench::BestMs(9, [&] { DecodeWithLibjpeg(data, true); });
@@ -87,12 +90,20 @@ QVLB_BENCHMARK("pictures/jpeg-4000x3000") {
     LoadPictureFromFile(file, &pic, error, vcl::TRect());
     w = pic.Width(), h = pic.Height();
   });
+  // The next photo of a show of one camera: the picture still holds the
+  // last one, of the same size.
+  vcl::TPicture held;
+  std::string heldError;
+  LoadPictureFromFile(file, &held, heldError, vcl::TRect());
+  double reused = bench::BestMs(9, [&] { LoadPictureFromFile(file, &held, heldError, vcl::TRect()); });
   r.Figure("picture size (pixels)", static_cast<double>(w) * h, "px");
   r.Figure("libjpeg-turbo, row by row (djpeg's decode loop)", rowwise, "ms");
   r.Figure("libjpeg-turbo, into a new whole-picture buffer", whole, "ms");
   r.Figure("LoadPictureFromFile", loader, "ms");
   r.Figure("loader / row by row (goal <= 1.15)", loader / rowwise, "x");
   r.Figure("loader / whole-picture buffer", loader / whole, "x");
+  r.Figure("LoadPictureFromFile into a picture holding one", reused, "ms");
+  r.Figure("loader into a held picture / row by row (goal <= 1.10)", reused / rowwise, "x");
   // djpeg itself, when QVLB_DJPEG names a build of it: its start-up is
   // measured on a tiny picture and taken off.
   if (const char* djpeg = std::getenv("QVLB_DJPEG")) {

@@ -56,6 +56,40 @@ void CropPicture(TPicture* Picture, const TRect& CropRect) {
 
 std::string ApplicationTitle() { return Application ? Application->Title() : std::string(); }
 
+// A photo's pixels are the largest thing the loader handles: it decodes
+// straight from a memory stream's bytes (no copy of the file), and into the
+// picture's own bitmap when it holds one, which keeps its memory when it
+// has the photo's size.
+void LoadJpeg(TStream& Stream, TPicture* Picture) {
+  const int64_t avail = Stream.Size() - Stream.Position();
+  if (avail <= 0) throw EInvalidGraphic("JPEG image is not valid");
+  std::vector<uint8_t> copy;
+  const uint8_t* bytes;
+  if (auto* m = dynamic_cast<TMemoryStream*>(&Stream)) {
+    bytes = static_cast<const uint8_t*>(m->Memory()) + m->Position();
+    m->Seek(0, soEnd);
+  } else {
+    if (avail > MaxBitmapBytes) throw EInvalidGraphic("JPEG image is not valid");
+    copy.resize(static_cast<size_t>(avail));
+    Stream.ReadBuffer(copy.data(), static_cast<int32_t>(avail));
+    bytes = copy.data();
+  }
+  const size_t size = static_cast<size_t>(avail);
+  if (auto* held = dynamic_cast<TBitmap*>(Picture->Graphic())) {
+    try {
+      DecodeJpeg(bytes, size, *held);
+    } catch (...) {
+      // Half a photo over the last one is no picture.
+      held->SetSize(0, 0);
+      throw;
+    }
+    return;
+  }
+  TBitmap decoded;
+  DecodeJpeg(bytes, size, decoded);
+  Picture->Bitmap()->SetHandle(decoded.ReleaseHandle());
+}
+
 }  // namespace
 
 void SetLoadError(const std::exception& E) {
@@ -85,12 +119,7 @@ uint16_t LoadGraphic(TStream& Stream, const std::string& FileName, TPicture* Pic
         icon.LoadFromStream(Stream);
         Picture->SetGraphic(&icon);
       } else if (index == 3) {
-        auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->LoadFromStream(Stream);
-        jpeg->DIBNeeded();
-        // The decoded DIB moves into the picture's bitmap instead of being
-        // copied: a photo's pixels are the largest thing the loader handles.
-        Picture->Bitmap()->SetHandle(jpeg->Bitmap()->ReleaseHandle());
+        LoadJpeg(Stream, Picture);
       }
       LoadStatus = lsLoaded;
     } catch (const std::exception& e) {

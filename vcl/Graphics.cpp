@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "BitmapReuse.h"
 #include "BmpRle.h"
 
 namespace vcl {
@@ -152,9 +153,12 @@ std::vector<uint8_t> MakeInfo(const TBitmap::DibFormat& f, int w, int h) {
   return buf;
 }
 
-HBITMAP CreateDib(const TBitmap::DibFormat& f, int w, int h, uint8_t*& pixels) {
+// Zero: the pixels come as a fresh DIB's, all zero; without it the caller
+// writes every one of them.
+HBITMAP CreateDib(const TBitmap::DibFormat& f, int w, int h, uint8_t*& pixels, bool Zero = true) {
   if (static_cast<int64_t>(DibRowBytes(w, f.Bits)) * h > MaxBitmapBytes)
     throw EOutOfResources(SOutOfResources);
+  if (HBITMAP kept = TakeKeptDib(f, w, h, Zero, pixels)) return kept;
   std::vector<uint8_t> info = MakeInfo(f, w, h);
   void* bits = nullptr;
   HBITMAP b = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -496,9 +500,14 @@ void TGraphic::AssignTo(TPersistent* Dest) const {
 
 TBitmap::TBitmap() : FFormat(FormatFor(pfDevice)) {}
 
+// A large DIB may be kept for the next bitmap of its size (BitmapReuse.h).
+static void ReleaseDib(HBITMAP h, uint8_t* pixels, const TBitmap::DibFormat& f, int w, int hgt) {
+  if (h && !KeepDib(h, pixels, f, w, hgt)) DeleteObject(h);
+}
+
 TBitmap::~TBitmap() {
   delete FCanvas;
-  if (FHandle) DeleteObject(FHandle);
+  ReleaseDib(FHandle, FPixels, FFormat, FWidth, FHeight);
   if (FPalette) DeleteObject(FPalette);
 }
 
@@ -540,7 +549,7 @@ void TBitmap::FreeContext() const {
 
 void TBitmap::Adopt(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int w, int hgt) {
   FreeContext();
-  if (FHandle) DeleteObject(FHandle);
+  if (FHandle != h) ReleaseDib(FHandle, FPixels, FFormat, FWidth, FHeight);
   FHandle = h;
   FPixels = pixels;
   FFormat = fmt;
@@ -556,7 +565,7 @@ void TBitmap::AdoptLoaded(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int 
   Adopt(h, pixels, fmt, w, hgt);
 }
 
-void TBitmap::Rebuild(const DibFormat& fmt, int w, int h) {
+void TBitmap::Rebuild(const DibFormat& fmt, int w, int h, bool Fill) {
   if (w <= 0 || h <= 0) {
     Adopt(nullptr, nullptr, fmt, 0, 0);
     FWidth = std::max(w, 0);
@@ -564,7 +573,12 @@ void TBitmap::Rebuild(const DibFormat& fmt, int w, int h) {
     return;
   }
   uint8_t* pixels = nullptr;
-  HBITMAP nb = CreateDib(fmt, w, h, pixels);
+  if (!Fill && !FHandle) {
+    HBITMAP nb = CreateDib(fmt, w, h, pixels, false);
+    Adopt(nb, pixels, fmt, w, h);
+    return;
+  }
+  HBITMAP nb = CreateDib(fmt, w, h, pixels, false);
   try {
     MemDC dst(nb);
     RECT all{0, 0, w, h};
@@ -590,6 +604,13 @@ void TBitmap::SetSize(int w, int h) {
   h = std::max(h, 0);
   if (w == FWidth && h == FHeight) return;
   Rebuild(FFormat, w, h);
+}
+
+void TBitmap::SetSizeToOverwrite(int w, int h) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w == FWidth && h == FHeight && FHandle) return;
+  Rebuild(FFormat, w, h, FHandle != nullptr);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat pf) {

@@ -366,6 +366,10 @@ class TBitmap : public TGraphic {
   void SetWidth(int w) { SetSize(w, FHeight); }
   void SetHeight(int h) { SetSize(FWidth, h); }
   void SetSize(int w, int h);
+  // Sizes an empty bitmap for a writer that puts every pixel itself: the
+  // pixels are not made white first (a fresh DIB's are zero, a reused one's
+  // what they were).
+  void SetSizeToOverwrite(int w, int h);
 
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   // pfCustom cannot be set: it only describes a loaded DIB of another layout.
@@ -425,7 +429,7 @@ class TBitmap : public TGraphic {
  private:
   friend class TBitmapCanvas;
   // Makes a DIB of format fmt and size w x h holding the old picture.
-  void Rebuild(const DibFormat& fmt, int w, int h);
+  void Rebuild(const DibFormat& fmt, int w, int h, bool Fill = true);
   DibFormat FormatFor(TPixelFormat pf) const;
   // The pixels of a run-length BMP, from its data at dataAt.
   void LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed, const DibFormat& f, int w,

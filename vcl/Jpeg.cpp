@@ -48,7 +48,7 @@ struct Decompressor {
   jpeg_decompress_struct cinfo;
   ErrorMgr err;
   jpeg_progress_mgr progress;
-  Decompressor(const std::vector<uint8_t>& data) {
+  Decompressor(const uint8_t* data, size_t size) {
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
@@ -57,7 +57,7 @@ struct Decompressor {
     jpeg_create_decompress(&cinfo);
     progress.progress_monitor = LimitScans;
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   }
   ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
   Decompressor(const Decompressor&) = delete;
@@ -75,7 +75,7 @@ void CheckSize(Decompressor& d) {
 
 // The picture's size from a valid header; raises EInvalidGraphic otherwise.
 void ReadHeader(const std::vector<uint8_t>& data, int& w, int& h) {
-  Decompressor d(data);
+  Decompressor d(data.data(), data.size());
   if (setjmp(d.err.jump)) throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
   jpeg_read_header(&d.cinfo, TRUE);
   CheckSize(d);
@@ -92,35 +92,11 @@ int ScreenBits() {
 
 }  // namespace
 
-TJPEGImage::TJPEGImage() = default;
-TJPEGImage::~TJPEGImage() = default;
-
-void TJPEGImage::SetPixelFormat(TJPEGPixelFormat pf) {
-  if (pf == FPixelFormat) return;
-  FPixelFormat = pf;
-  FBitmap.reset();
-}
-
-void TJPEGImage::LoadFromStream(TStream& s) {
-  const int64_t avail = s.Size() - s.Position();
-  if (avail <= 0 || avail > MaxJpegBytes) throw EInvalidGraphic("JPEG image is not valid");
-  std::vector<uint8_t> data(static_cast<size_t>(avail));
-  s.ReadBuffer(data.data(), static_cast<int32_t>(avail));
-  ReadHeader(data, FWidth, FHeight);
-  FData = std::move(data);
-  FBitmap.reset();
-}
-
-void TJPEGImage::SaveToStream(TStream& s) const {
-  if (!FData.empty()) s.WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
-}
-
-void TJPEGImage::DIBNeeded() const {
-  if (FBitmap || FData.empty()) return;
-  const int display = DisplayBits > 0 ? DisplayBits : ScreenBits();
-  const bool indexed = FPixelFormat == jf8Bit || display <= 8;
-  auto bmp = std::make_unique<TBitmap>();
-  Decompressor d(FData);
+void DecodeJpeg(const uint8_t* Data, size_t Size, TBitmap& Into, TJPEGPixelFormat PixelFormat) {
+  if (!Data || Size == 0 || Size > static_cast<size_t>(MaxJpegBytes)) throw EInvalidGraphic("JPEG image is not valid");
+  const int display = TJPEGImage::DisplayBits > 0 ? TJPEGImage::DisplayBits : ScreenBits();
+  const bool indexed = PixelFormat == jf8Bit || display <= 8;
+  Decompressor d(Data, Size);
   if (setjmp(d.err.jump)) throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
   jpeg_read_header(&d.cinfo, TRUE);
   CheckSize(d);
@@ -150,20 +126,56 @@ void TJPEGImage::DIBNeeded() const {
       BYTE b = gray ? static_cast<BYTE>(i) : d.cinfo.colormap[2][i];
       lp->palPalEntry[i] = PALETTEENTRY{r, g, b, 0};
     }
-    bmp->SetPixelFormat(pf8bit);
-    bmp->SetPalette(CreatePalette(lp));
-  } else {
-    bmp->SetPixelFormat(pf24bit);
+    Into.SetSize(0, 0);
+    Into.SetPixelFormat(pf8bit);
+    Into.SetPalette(CreatePalette(lp));
+    Into.SetSize(w, h);
+  } else if (Into.Empty() || Into.PixelFormat() != pf24bit || Into.Width() != w || Into.Height() != h ||
+             Into.Palette()) {
+    // A bitmap that already has the decoded size keeps its DIB; any other
+    // gets one, whose pixels the rows below all overwrite.
+    Into.SetSize(0, 0);
+    Into.SetPalette(nullptr);
+    Into.SetPixelFormat(pf24bit);
+    Into.SetSizeToOverwrite(w, h);
   }
-  bmp->SetSize(w, h);
   // Rows straight into the DIB: top row first, each one stride lower in memory.
-  uint8_t* row = bmp->ScanLine(0);
+  uint8_t* row = Into.ScanLine(0);
   const int32_t stride = DibRowBytes(w, indexed ? 8 : 24);
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
     JSAMPROW rows[1] = {row - static_cast<ptrdiff_t>(stride) * d.cinfo.output_scanline};
     jpeg_read_scanlines(&d.cinfo, rows, 1);
   }
   jpeg_finish_decompress(&d.cinfo);
+}
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::SetPixelFormat(TJPEGPixelFormat pf) {
+  if (pf == FPixelFormat) return;
+  FPixelFormat = pf;
+  FBitmap.reset();
+}
+
+void TJPEGImage::LoadFromStream(TStream& s) {
+  const int64_t avail = s.Size() - s.Position();
+  if (avail <= 0 || avail > MaxJpegBytes) throw EInvalidGraphic("JPEG image is not valid");
+  std::vector<uint8_t> data(static_cast<size_t>(avail));
+  s.ReadBuffer(data.data(), static_cast<int32_t>(avail));
+  ReadHeader(data, FWidth, FHeight);
+  FData = std::move(data);
+  FBitmap.reset();
+}
+
+void TJPEGImage::SaveToStream(TStream& s) const {
+  if (!FData.empty()) s.WriteBuffer(FData.data(), static_cast<int32_t>(FData.size()));
+}
+
+void TJPEGImage::DIBNeeded() const {
+  if (FBitmap || FData.empty()) return;
+  auto bmp = std::make_unique<TBitmap>();
+  DecodeJpeg(FData.data(), FData.size(), *bmp, FPixelFormat);
   FBitmap = std::move(bmp);
 }
 

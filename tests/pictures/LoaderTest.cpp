@@ -2,6 +2,8 @@
 // and texts, AVI first frames, cropping.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <cstring>
 #include <vfw.h>
 
 #include "PictureFixtures.h"
@@ -74,6 +76,51 @@ TEST(LoadPicture, JpegOnAPaletteDisplayKeepsItsColourTable) {
   TJPEGImage::DisplayBits = was;
   EXPECT_EQ(pic.Bitmap()->PixelFormat(), pf8bit);
   ExpectPattern(pic, 48);
+}
+
+// Every byte of two 24-bit bitmaps' pixels.
+bool SamePixels(TBitmap* a, TBitmap* b) {
+  if (a->Width() != b->Width() || a->Height() != b->Height() || a->PixelFormat() != b->PixelFormat()) return false;
+  for (int y = 0; y < a->Height(); ++y)
+    if (std::memcmp(a->ScanLine(y), b->ScanLine(y), static_cast<size_t>(a->Width()) * 3) != 0) return false;
+  return true;
+}
+
+TEST(LoadPicture, AJpegGoesIntoThePicturesBitmapWhenItHasTheSize) {
+  TPicture fresh;
+  std::string error;
+  ASSERT_EQ(LoadPictureFromFile(Path("pattern.jpg"), &fresh, error, TRect()), lsLoaded) << error;
+  struct Case {
+    const char* Name;
+    int Width;
+    bool SameMemory;
+  } cases[] = {{"same size", 8, true}, {"other size", 9, false}};
+  for (const Case& c : cases) {
+    TPicture held;
+    TBitmap last;
+    FillBitmap(last, c.Width, 6, [](int, int) { return TRGB{255, 0, 0}; });
+    held.Assign(&last);
+    HBITMAP dib = held.Bitmap()->Handle();
+    // From a file and from a memory stream (decoded from its own bytes).
+    EXPECT_EQ(LoadPictureFromFile(Path("pattern.jpg"), &held, error, TRect()), lsLoaded) << c.Name;
+    EXPECT_EQ(held.Bitmap()->Handle() == dib, c.SameMemory) << c.Name;
+    EXPECT_TRUE(SamePixels(held.Bitmap(), fresh.Bitmap())) << c.Name;
+    TMemoryStream bytes;
+    bytes.LoadFromFile(Path("pattern.jpg"));
+    EXPECT_EQ(LoadPictureFromStream(bytes, "pattern.jpg", &held, error, TRect()), lsLoaded) << c.Name;
+    EXPECT_EQ(bytes.Position(), bytes.Size());
+    EXPECT_TRUE(SamePixels(held.Bitmap(), fresh.Bitmap())) << c.Name;
+  }
+  // Half a photo over the last one is no picture.
+  std::vector<uint8_t> cut = ReadFile(Path("pattern.jpg"));
+  cut.resize(cut.size() / 2);
+  TMemoryStream damaged;
+  damaged.Write(cut.data(), static_cast<int32_t>(cut.size()));
+  damaged.SetPosition(0);
+  TPicture held;
+  held.Assign(fresh.Bitmap());
+  EXPECT_EQ(LoadPictureFromStream(damaged, "cut.jpg", &held, error, TRect()), lsFailed);
+  EXPECT_TRUE(held.Bitmap()->Empty());
 }
 
 TEST(LoadPicture, UnrecognisedGifLoadsNothingAndSucceeds) {
