@@ -9,6 +9,7 @@
 #include "player/SlideRender.h"
 #include "player/Sound.h"
 #include "player/TransitionUnit.h"
+#include "vcl/BitmapReuse.h"
 #include "vcl/System.h"
 #include "vcl/TimeStamps.h"
 #include "zip/ZipMaster.h"
@@ -279,7 +280,16 @@ void TSlidePrepForm::FormActivate(TObject*) {
 
 // Start and the slide timer ------------------------------------------------------------
 
+// While the show plays, up to three freed bitmaps of the canvas's size are
+// kept for reuse: a slide change takes three (the old picture, the new one,
+// a work bitmap), the next slide one and its background one. A photo is
+// not kept for the next: beside the slide change's bitmaps and the screen
+// grab it would raise the peak by its size; and what is kept goes back to
+// the system before a photo is decoded (BitmapReuse.h).
+constexpr int KeptForReuse = 3;
+
 void TSlidePrepForm::StartShow() {
+  SetBitmapReuse(KeptForReuse, SlideCanvas->Width(), SlideCanvas->Height());
   FNextBitmap->SetSize(Screen->Width(), Screen->Height());
   if (!FScreenSaver) {
     FNextBitmap->Canvas()->Brush.Color = clBlack;
@@ -536,6 +546,7 @@ void TSlidePrepForm::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
+  SetBitmapReuse(0, 0, 0);
   CloseVideo();
   SlideTimer->SetEnabled(false);
   ScreenSaverTimer->SetEnabled(false);
@@ -649,18 +660,26 @@ bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
     FTransitionTime = 0;
   } else {
     FTransitionTime = transition->TransitionType() == ttFlickerFree ? 0 : transition->Milliseconds;
-    auto work = std::make_unique<TBitmap>();
-    if (transition->TransitionType() == ttPan) {
-      work->Assign(FNextBitmap);
-    } else {
-      work->SetSize(SlideCanvas->Width(), SlideCanvas->Height());
-      work->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap);
+    // The work picture is a copy of the next-slide bitmap at its own size
+    // for a pan, stretched to the canvas for the others: where that changes
+    // no pixel the bitmap serves itself, and Run may empty it once it is on
+    // the canvas (it is made anew for the next slide), so that its memory
+    // serves the effect.
+    std::unique_ptr<TBitmap> stretched;
+    TBitmap* work = FNextBitmap;
+    if (transition->TransitionType() != ttPan &&
+        (FNextBitmap->Width() != SlideCanvas->Width() || FNextBitmap->Height() != SlideCanvas->Height() ||
+         FNextBitmap->Transparent())) {
+      stretched = std::make_unique<TBitmap>();
+      stretched->SetSize(SlideCanvas->Width(), SlideCanvas->Height());
+      stretched->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap);
+      work = stretched.get();
     }
     transition->Region = FDirtyRegion;
     try {
-      transition->Run(work.get(), SlideCanvas, Slide,
+      transition->Run(work, SlideCanvas, Slide,
                       [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
-                      FShow->FStyleSheet->FRandomTransitions, 0);
+                      FShow->FStyleSheet->FRandomTransitions, 0, nullptr, nullptr, true);
     } catch (...) {
       transition->Region = nullptr;
       if (FDirtyRegion) DeleteObject(FDirtyRegion);
@@ -790,6 +809,9 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
     // A slide that cannot be drawn in full still plays with what was drawn:
     // an error here would stop the show or put a box over it.
   }
+  // Read or not (a spacer), the file's bytes would sit on top of the next
+  // slide change until the next load.
+  FLoadStream->Clear();
   if (!FZipMaster) return;
   TStringList files;
   FindFiles(FZipMaster->ExtrBaseDir + "\\*.*", &files, false, false, false);

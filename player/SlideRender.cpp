@@ -224,6 +224,9 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
     image = std::make_unique<TRenderedImage>(Slide, Stream);
     if (!image->FBitmap) image.reset();
   }
+  // The picture is in memory now; its file's bytes would only sit beside
+  // the bitmaps drawn next.
+  if (auto* bytes = dynamic_cast<TMemoryStream*>(Stream)) bytes->Clear();
   const TBitmap* pic = image ? image->FBitmap : nullptr;
   auto picturePos = [&](int& x, int& y) {
     x = Slide->FPicLeft;

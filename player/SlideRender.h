@@ -43,6 +43,7 @@ struct TSlideBounds {
 // Draws the slide on Bitmap (which holds a copy of the screen) and ORs the
 // picture's rectangle and the slide captions' drawn areas into Region (may be
 // 0). The slide's placement is scaled in place; it must be a working copy.
+// A memory stream is emptied once its picture is read.
 void RenderSlide(TSlide* Slide, vcl::TPoint ScreenSize, vcl::TBitmap* Bitmap, TSlideShow* Show, vcl::TStream* Stream,
                  HRGN Region);
 

@@ -96,10 +96,13 @@ class TTransition {
   // from what Image shows. RandomList serves number 255; CheckInterval > 0
   // replaces the effect's abort-poll interval. With OldPicture given, the
   // effect composes frames instead (OnFrame, at CheckInterval frames a
-  // second) and the frame count is answered; otherwise 0.
+  // second) and the frame count is answered; otherwise 0. With
+  // ReleaseNewPicture the caller needs NewPicture no more once it is on the
+  // image: Run then empties it there (unless the effect reads it later, as
+  // a pan does), so that its memory serves the effect's own bitmaps.
   int Run(vcl::TBitmap* NewPicture, vcl::TImage* Image, const TSlide* Slide, TTEAbortQueryEvent OnAbortQuery,
           const std::vector<uint8_t>& RandomList, int CheckInterval, TTEFrameEvent OnFrame = nullptr,
-          vcl::TBitmap* OldPicture = nullptr) const;
+          vcl::TBitmap* OldPicture = nullptr, bool ReleaseNewPicture = false) const;
 
   // ttBlend for 255, else the kind of the row.
   TTransitionType TransitionType() const;

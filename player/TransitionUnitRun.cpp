@@ -179,7 +179,7 @@ TRect TTransition::PanSource(const TRect& R, TBitmap* NewPicture, TImage* Image)
 
 int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TTEAbortQueryEvent OnAbortQuery,
                      const std::vector<uint8_t>& RandomList, int CheckInterval, TTEFrameEvent OnFrame,
-                     TBitmap* OldPicture) const {
+                     TBitmap* OldPicture, bool ReleaseNewPicture) const {
   TTransition w;
   w.Assign(this);
   if (w.BlockHeight < 8) w.BlockHeight = 8;
@@ -232,6 +232,7 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
   };
   try {
     Image->Canvas()->CopyRect(r, NewPicture->Canvas(), q);
+    if (ReleaseNewPicture && !OldPicture && !dynamic_cast<TPanTransition*>(e.get())) NewPicture->SetSize(0, 0);
     if (e->Prepared()) {
       if (OldPicture) frames = e->ExecuteToFrames(OldPicture, NewPicture, OnFrame, CheckInterval);
       else e->Execute();
