@@ -40,7 +40,9 @@ bool ReadAppendedBlock(int64_t Size, TReadU32At&& ReadU32At, TAppendedBlock& Blo
   return true;
 }
 
-// Copies Length bytes from Offset of Source into a new file (replacing one).
+// Copies Length bytes from Offset of Source into a new file (replacing one),
+// CopyPieceBytes at a time.
+constexpr int32_t CopyPieceBytes = 1 << 20;
 void CopyStreamPart(vcl::TStream& Source, int64_t Offset, int64_t Length, const std::string& FileName);
 
 // The temporary folder of a run, ending in a backslash: the screen-saver

@@ -189,13 +189,13 @@ void TStream::WriteBuffer(const void* buffer, int32_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
-int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+int64_t TStream::CopyFrom(TStream& source, int64_t count, int32_t bufferSize) {
   if (count == 0) {
     source.SetPosition(0);
     count = source.Size();
   }
   int64_t result = count;
-  std::vector<uint8_t> buf(static_cast<size_t>(std::min<int64_t>(count, 0xF000)) + 1);
+  std::vector<uint8_t> buf(static_cast<size_t>(std::clamp<int64_t>(count, 0, std::max<int32_t>(bufferSize, 1))));
   while (count > 0) {
     int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(buf.size())));
     source.ReadBuffer(buf.data(), n);

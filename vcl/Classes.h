@@ -172,8 +172,9 @@ class TStream : public TObject {
   // Raise EReadError / EWriteError when not all bytes move.
   void ReadBuffer(void* buffer, int32_t count);
   void WriteBuffer(const void* buffer, int32_t count);
-  // Copies count bytes from source (count 0: the whole source from its start).
-  int64_t CopyFrom(TStream& source, int64_t count);
+  // Copies count bytes from source (count 0: the whole source from its start)
+  // through a buffer of up to bufferSize bytes.
+  int64_t CopyFrom(TStream& source, int64_t count, int32_t bufferSize = 0xF000);
 };
 
 class THandleStream : public TStream {

@@ -298,6 +298,13 @@ TEST_F(PictureFile, TheMarkerIsDroppedAndEveryOtherByteKept) {
   // The marker compares as text up to the first zero byte.
   EXPECT_EQ(Read(std::string("QVLB\0Encrypted!!", 16)), std::string("QVLB\0Encrypted!!", 16));
   EXPECT_EQ(Read("qvlb encryptedXY"), "qvlb encryptedXY");
+  // Photos are read a megabyte at a time: every byte around those pieces.
+  for (size_t size : {size_t{1} << 20, (size_t{1} << 20) + 14, (size_t{3} << 20) + 1}) {
+    std::string photo(size, '\0');
+    for (size_t i = 0; i < size; ++i) photo[i] = static_cast<char>((i * 7 + i / 509) & 0xFF);
+    EXPECT_TRUE(Read(photo) == photo) << size;
+    EXPECT_TRUE(Read("QVLB Encrypted" + photo) == photo) << size;
+  }
 }
 
 TEST_F(PictureFile, ShortOrMissingFilesGiveAnEmptyStream) {

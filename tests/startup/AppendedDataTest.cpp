@@ -128,4 +128,24 @@ TEST(AppendedBlock, CopyStreamPartWritesExactlyThePart) {
   DeleteFileA(file.c_str());
 }
 
+TEST(AppendedBlock, CopyStreamPartKeepsEveryByteAroundThePieceSize) {
+  // A program file: 1000 bytes before the part, 5 after, every byte its own
+  // value of a position-coded run.
+  const int64_t piece = CopyPieceBytes;
+  std::string file = GetTempFolder() + "startup_copy_pieces.bin";
+  for (int64_t length : {int64_t{1}, piece - 1, piece, piece + 1, 2 * piece + 7}) {
+    std::string data(static_cast<size_t>(1000 + length + 5), '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    TMemoryStream s;
+    s.Write(data.data(), static_cast<int32_t>(data.size()));
+    CopyStreamPart(s, 1000, length, file);
+    std::ifstream in(file, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_EQ(got.size(), static_cast<size_t>(length)) << length;
+    EXPECT_TRUE(got == data.substr(1000, static_cast<size_t>(length))) << length;
+  }
+  DeleteFileA(file.c_str());
+}
+
 }  // namespace
