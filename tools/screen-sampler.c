@@ -8,13 +8,15 @@
  *
  * Each sample is a checksum over every row of the screen, a quarter of each
  * row's cache lines (a different quarter from row to row), so a sample reads
- * about 2 MB at 1920 x 1080 x 32. With -p, the process's resident memory is
+ * about 2 MB at 1920 x 1080 x 32; it is kept for 32 bands of rows apart, so
+ * a change also tells how much of the screen it touched. With -p, the process's resident memory is
  * read from /proc every 10 ms. After --, the sampler starts PROGRAM itself
  * once sampling runs (its start is then on the same clock, and its memory is
  * the one read), ends soon after it exits, and ends it when told to stop.
  *
- * OUTPUT lines:  S <us> <checksum> <n>      the screen changed to <checksum>,
- *                                          seen in <n> samples in a row
+ * OUTPUT lines:  S <us> <checksum> <n> <b> the screen changed to <checksum>,
+ *                                          seen in <n> samples in a row, in
+ *                                          <b> of the 32 bands
  *                M <us> <rss_kb> <hwm_kb>   memory of PID
  *                L <us> <pid>               PROGRAM started
  *                R <samples> <max_gap_us> <first_us> <last_us>
@@ -45,7 +47,8 @@ static uint32_t be32(const uint8_t* p) {
   return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
-typedef struct { int64_t t; uint64_t a, b; long n; } change_t;
+#define BANDS 32
+typedef struct { int64_t t; uint64_t a, b; long n; int bands; } change_t;
 typedef struct { int64_t t; long rss, hwm; } mem_t;
 
 static int read_mem(const char* path, long* rss, long* hwm) {
@@ -127,21 +130,29 @@ int main(int argc, char** argv) {
   size_t nchanges = 0, capchanges = 1 << 16, nmem = 0, capmem = 1 << 12;
   change_t* changes = malloc(capchanges * sizeof *changes);
   mem_t* mem = malloc(capmem * sizeof *mem);
-  uint64_t prev_a = 0, prev_b = 0;
+  uint64_t prev_a = 0, prev_b = 0, band[BANDS], prev_band[BANDS];
+  memset(prev_band, 0, sizeof prev_band);
   long samples = 0, run = 0;
   int64_t first = now_us(), last = first, max_gap = 0, next_mem = first;
   struct timespec tick;
   clock_gettime(CLOCK_MONOTONIC, &tick);
   while (!stop) {
+    // Each band on its own sums; the screen's checksum is made of theirs.
     uint64_t a = 0, b = 0;
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint64_t* row = (const uint64_t*)(pixels + (size_t)y * bpl);
-      for (uint32_t l = (y * 5) & 3; l < lines; l += 4) {
-        const uint64_t* w = row + l * 8;
-        uint64_t s = w[0] ^ w[1] * 3 ^ w[2] * 5 ^ w[3] * 7 ^ w[4] * 11 ^ w[5] * 13 ^ w[6] * 17 ^ w[7] * 19;
-        a += s;
-        b += a;
+    for (uint32_t i = 0; i < BANDS; ++i) {
+      uint64_t ba = 0, bb = 0;
+      for (uint32_t y = i * height / BANDS; y < (i + 1) * height / BANDS; ++y) {
+        const uint64_t* row = (const uint64_t*)(pixels + (size_t)y * bpl);
+        for (uint32_t l = (y * 5) & 3; l < lines; l += 4) {
+          const uint64_t* w = row + l * 8;
+          uint64_t s = w[0] ^ w[1] * 3 ^ w[2] * 5 ^ w[3] * 7 ^ w[4] * 11 ^ w[5] * 13 ^ w[6] * 17 ^ w[7] * 19;
+          ba += s;
+          bb += ba;
+        }
       }
+      band[i] = ba * 0x9E3779B97F4A7C15ull ^ bb;
+      a += band[i];
+      b += a;
     }
     int64_t t = now_us();
     ++samples;
@@ -151,8 +162,11 @@ int main(int argc, char** argv) {
     if (samples == 1 || a != prev_a || b != prev_b) {
       if (nchanges) changes[nchanges - 1].n = run - 1;
       run = 1;
+      int touched = 0;
+      for (int i = 0; i < BANDS; ++i) touched += band[i] != prev_band[i];
+      memcpy(prev_band, band, sizeof band);
       if (nchanges == capchanges) changes = realloc(changes, (capchanges *= 2) * sizeof *changes);
-      changes[nchanges++] = (change_t){t, a, b, 0};
+      changes[nchanges++] = (change_t){t, a, b, 0, samples == 1 ? BANDS : touched};
       prev_a = a;
       prev_b = b;
     }
@@ -190,8 +204,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (size_t i = 0; i < nchanges; ++i)
-    fprintf(out, "S %lld %016llx%016llx %ld\n", (long long)changes[i].t, (unsigned long long)changes[i].a,
-            (unsigned long long)changes[i].b, changes[i].n);
+    fprintf(out, "S %lld %016llx%016llx %ld %d\n", (long long)changes[i].t, (unsigned long long)changes[i].a,
+            (unsigned long long)changes[i].b, changes[i].n, changes[i].bands);
   for (size_t i = 0; i < nmem; ++i)
     fprintf(out, "M %lld %ld %ld\n", (long long)mem[i].t, mem[i].rss, mem[i].hwm);
   if (launched) fprintf(out, "L %lld %ld\n", (long long)launched, pid);

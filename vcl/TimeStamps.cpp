@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TStampRecord {
 };
 
 struct TStampLog {
+  std::mutex Lock;  // the load worker stamps too
   std::string File;
   std::vector<TStampRecord> Kept;
   LARGE_INTEGER Frequency{};
@@ -49,12 +51,15 @@ void TimeStamp(const char* What, int64_t Value) {
   QueryPerformanceCounter(&c);
   const int64_t f = log.Frequency.QuadPart;
   const int64_t us = c.QuadPart / f * 1000000 + c.QuadPart % f * 1000000 / f;
+  std::lock_guard<std::mutex> g(log.Lock);
   log.Kept.push_back({us, What, Value});
 }
 
 void FlushTimeStamps() {
   TStampLog& log = Log();
-  if (log.File.empty() || log.Kept.empty()) return;
+  if (log.File.empty()) return;
+  std::lock_guard<std::mutex> g(log.Lock);
+  if (log.Kept.empty()) return;
   if (FILE* out = std::fopen(log.File.c_str(), "ab")) {
     for (const TStampRecord& r : log.Kept)
       std::fprintf(out, "%lld %s %lld\n", static_cast<long long>(r.Microseconds), r.What,
