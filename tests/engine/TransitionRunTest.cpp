@@ -255,6 +255,34 @@ TEST_F(TransitionRun, PanClipAndSourceFollowTheCutRectangle) {
   }
 }
 
+TEST_F(TransitionRun, AReleasedPictureIsEmptiedOnceOnTheImageUnlessThePanReadsIt) {
+  struct Case {
+    const char* Name;
+    TTransitionType Kind;
+    int Width;
+    bool Frames;
+    bool Emptied;
+  } cases[] = {{"blend", ttBlend, 40, false, true},
+               {"cut", ttFlickerFree, 40, false, true},
+               {"pan", ttPan, 60, false, false},
+               {"frames", ttBlend, 40, true, false}};
+  for (const Case& c : cases) {
+    auto start = testpics::Coded(40, 30, 1);
+    stage.Image->Picture()->SetGraphic(start.get());
+    auto picture = testpics::Coded(c.Width, 30, 2);
+    TTransition t;
+    t.TransitionNumber = FirstRowOf(c.Kind);
+    t.Direction = tedRight;
+    t.Milliseconds = 0;
+    testpics::FrameRecorder frames;
+    t.Run(picture.get(), stage.Image, nullptr, nullptr, {}, 25, c.Frames ? TTEFrameEvent(std::ref(frames)) : nullptr,
+          c.Frames ? start.get() : nullptr, true);
+    EXPECT_EQ(picture->Empty(), c.Emptied) << c.Name;
+    TBitmap* shown = stage.Image->Picture()->Bitmap();
+    for (int x : {0, 17, 39}) EXPECT_EQ(testpics::PixelAt(shown, x, 9), testpics::CodedColor(x, 9, 2)) << c.Name;
+  }
+}
+
 TEST(CreateEffect, CopiesTimingAndPassOptions) {
   InitTransitionUnit();
   TTransition t;
