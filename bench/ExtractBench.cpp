@@ -98,3 +98,37 @@ QVLB_BENCHMARK("zip/extract-small-entries") {
   }
   DeleteFolder(base, true);
 }
+
+// The archive copied out of the program file before anything else can
+// start: the player's pieces beside the stream's usual 60 KB and the
+// system's own file copy.
+QVLB_BENCHMARK("zip/copy-appended-archive") {
+  std::string base = GetTempFolder() + "qvlb_copy_bench\\";
+  vcl::ForceDirectories(vcl::ExcludeTrailingBackslash(base));
+  const std::string program = base + "program.scr", archive = base + "QVLBARC.ZIP";
+  const int64_t size = 150LL << 20;
+  {
+    vcl::TFileStream f(program, vcl::fmCreate);
+    std::vector<uint8_t> piece(1 << 20);
+    for (size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<uint8_t>(i * 131 + i / 977);
+    for (int64_t done = 0; done < size; done += static_cast<int64_t>(piece.size()))
+      f.WriteBuffer(piece.data(), static_cast<int32_t>(piece.size()));
+  }
+  auto copy = [&](int32_t pieces) {
+    return bench::BestMs(5, [&] {
+      vcl::TFileStream in(program, vcl::fmOpenRead | vcl::fmShareDenyNone);
+      vcl::TFileStream out(archive, vcl::fmCreate);
+      in.SetPosition(4096);
+      out.CopyFrom(in, size - 8192, pieces);
+    });
+  };
+  r.Figure("150 MB, the player's pieces (CopyStreamPart)", bench::BestMs(5, [&] {
+             vcl::TFileStream in(program, vcl::fmOpenRead | vcl::fmShareDenyNone);
+             CopyStreamPart(in, 4096, size - 8192, archive);
+           }),
+           "ms");
+  r.Figure("150 MB, 60 KB pieces", copy(0xF000), "ms");
+  r.Figure("150 MB, CopyFileA (the whole file)",
+           bench::BestMs(5, [&] { CopyFileA(program.c_str(), archive.c_str(), FALSE); }), "ms");
+  DeleteFolder(base, true);
+}

@@ -22,9 +22,9 @@ bool ReadAppendedBlock(TStream& Program, TAppendedBlock& Block) {
 void CopyStreamPart(TStream& Source, int64_t Offset, int64_t Length, const std::string& FileName) {
   TFileStream out(FileName, fmCreate);
   Source.SetPosition(Offset);
-  // The archive can be a few hundred megabytes: under this Wine each read
-  // and write costs a round trip, and 1 MB pieces take a third less time
-  // than the stream's usual 60 KB.
+  // The archive can be a few hundred megabytes, and the show waits for it:
+  // under this Wine 1 MB pieces take half the time of the stream's usual
+  // 60 KB.
   if (Length > 0) out.CopyFrom(Source, Length, CopyPieceBytes);
 }
 

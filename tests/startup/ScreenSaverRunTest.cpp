@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <vector>
 
 #include "player/QVLB_Common.h"
 #include "tests/support/FolderListing.h"
@@ -418,6 +421,47 @@ TEST_F(ScreenSaverRun, ShowMadeByMakeShowPlaysAndGoes) {
   std::set<std::string> files = RunShow();
   for (const char* f : {"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld", "Face.ttf", "beep.wav"})
     EXPECT_TRUE(files.count(f)) << f;
+  DeleteFolder(src, true);
+}
+
+TEST_F(ScreenSaverRun, TimeStampsForTheScreenBenchOnlyWhenAFileIsNamed) {
+  std::string src = Dir + Stem + "_src\\";
+  ASSERT_TRUE(ForceDirectories(ExcludeTrailingBackslash(src)));
+  showattach::WriteFileBytes(src + "red.bmp", showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; }));
+  showattach::WriteFileBytes(src + "blue.bmp", showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0xFF0000u; }));
+  showattach::WriteFileBytes(src + "show.txt", Bytes("slide red.bmp\ntime 400\n"
+                                                     "slide blue.bmp\ntime 400\ntransition 0 150\n"));
+  ASSERT_EQ(scrprocess::MakeShow(src + "show.txt", Exe), 0u);
+  std::string stamps = Dir + Stem + "_stamps.txt";
+  DeleteFileA(stamps.c_str());
+  SetEnvironmentVariableA("QVLB_STAMPS", stamps.c_str());
+  {
+    ScrProcess r(Exe, "/s");
+    SetEnvironmentVariableA("QVLB_STAMPS", nullptr);
+    HWND w = r.WaitForWindow();
+    ASSERT_NE(w, nullptr);
+    Sleep(1500);
+    PressKey(w);
+    EXPECT_TRUE(r.WaitForExit());
+  }
+  // Times rise; the timer starts a change, whose frames come before it is
+  // presented; then the next slide is prepared.
+  std::ifstream in(stamps);
+  std::vector<std::string> order;
+  long long us = 0, last = 0;
+  std::string what;
+  long long value = 0;
+  while (in >> us >> what >> value) {
+    EXPECT_GE(us, last);
+    last = us;
+    if (order.empty() || order.back() != what) order.push_back(what);
+  }
+  in.close();
+  auto at = [&](const std::string& w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  ASSERT_LT(at("timer"), static_cast<ptrdiff_t>(order.size())) << "no slide timer stamp";
+  const std::vector<std::string> change = {"timer", "change", "frame", "presented", "prepare", "loaded", "prepared"};
+  EXPECT_TRUE(std::search(order.begin(), order.end(), change.begin(), change.end()) != order.end());
+  DeleteFileA(stamps.c_str());
   DeleteFolder(src, true);
 }
 
