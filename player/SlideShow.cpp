@@ -146,11 +146,12 @@ void TSchedule::SetEndDate(TDateTime V) { FEnd = static_cast<TDateTime>(TruncDat
 void TSchedule::SetStartTime(TDateTime V) { FStart = static_cast<TDateTime>(FracDate(V) + TruncDate(FStart)); }
 void TSchedule::SetEndTime(TDateTime V) { FEnd = static_cast<TDateTime>(FracDate(V) + TruncDate(FEnd)); }
 
-bool TSchedule::IsActiveNow() const {
-  const TDateTime now = vcl::Now();
-  if (!DayMask.Contains(static_cast<TDayOfWeek>(DayOfWeek(now) - 1))) return false;
-  if (now < FStart || now > FEnd) return false;
-  const int64_t t = MillisecondOfDay(now);
+bool TSchedule::IsActiveNow() const { return IsActiveAt(vcl::Now()); }
+
+bool TSchedule::IsActiveAt(TDateTime At) const {
+  if (!DayMask.Contains(static_cast<TDayOfWeek>(DayOfWeek(At) - 1))) return false;
+  if (At < FStart || At > FEnd) return false;
+  const int64_t t = MillisecondOfDay(At);
   const int64_t s = MillisecondOfDay(DlyStartTime);
   const int64_t e = MillisecondOfDay(DlyEndTime);
   if (s <= e) return s <= t && t <= e;
@@ -312,10 +313,13 @@ void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
 }
 
 TSlideShow::~TSlideShow() {
-  while (FSlides->Count() > 0) {
-    delete FSlides->Objects(0);
-    FSlides->Delete(0);
+  // First slide first, then the list emptied in one step: removing the
+  // entries one by one from the front moves all the rest each time.
+  for (int i = 0; i < FSlides->Count(); ++i) {
+    delete FSlides->Objects(i);
+    FSlides->SetObject(i, nullptr);
   }
+  FSlides->Clear();
   FModified = false;
   if (!FExternalSlides) delete FSlides;
   if (FThumbnails) FThumbnails->Clear();

@@ -192,6 +192,9 @@ class TSchedule {
   // Reads the clock through vcl::Now(). The daily window may run over
   // midnight; both of its ends and both date bounds count as inside.
   bool IsActiveNow() const;
+  // The same answer for a moment the caller read once, for searches over
+  // many schedules.
+  bool IsActiveAt(vcl::TDateTime At) const;
 
   vcl::TDateTime StartDate() const;
   vcl::TDateTime EndDate() const;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "player/ScreenMetrics.h"
 #include "player/SlideShow.h"
@@ -151,6 +153,34 @@ TEST_F(ModelTest, ShowFreesItsSlidesButNotTheCreatorsList) {
   show.reset();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(thumbs.Count(), 0);
+}
+
+// A slide that notes, when it is freed, its place among the freed and how
+// long the show's list still was.
+struct FreedSlide : TSlide {
+  FreedSlide(TSlideShow* Show, std::vector<std::pair<int, int>>* Log, int Number)
+      : TSlide(Show), FLog(Log), FNumber(Number) {}
+  ~FreedSlide() override { FLog->emplace_back(FNumber, FSlideShow->SlideCount()); }
+  std::vector<std::pair<int, int>>* FLog;
+  int FNumber;
+};
+
+TEST_F(ModelTest, EndingAShowFreesItsSlidesInOrderAndEmptiesTheListOnce) {
+  // Taking the entries out one by one from the front moves all the rest
+  // each time: quadratic in the slides, seconds at 100,000.
+  const int count = 500;
+  std::vector<std::pair<int, int>> log;
+  TStringList list;
+  {
+    TSlideShow show(&list, nullptr);
+    for (int i = 0; i < count; ++i) (new FreedSlide(&show, &log, i))->AddToShow(&show, i);
+  }
+  ASSERT_EQ(log.size(), size_t(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(log[i].first, i);
+    EXPECT_EQ(log[i].second, count) << "slide " << i << " was freed after entries had been removed";
+  }
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ModelTest, AddToShowInsertsByNameAndMarksTheShow) {
