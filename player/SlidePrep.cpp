@@ -633,8 +633,10 @@ void TSlidePrepForm::WMShowNextSlide() {
 
 void TSlidePrepForm::FindNextSlide() {
   int count = FShow ? FShow->SlideCount() : 0;
+  // One reading of the clock for the whole search: it may ask every slide.
+  const TDateTime now = vcl::Now();
   FNextIndex = FindNextSlideIndex(FNextIndex, count, FLoop,
-                                  [this](int i) { return FShow->Slides(i)->FSchedule->IsActiveNow(); });
+                                  [this, now](int i) { return FShow->Slides(i)->FSchedule->IsActiveAt(now); });
 }
 
 bool TSlidePrepForm::PresentSlide(TSlide* Slide) {

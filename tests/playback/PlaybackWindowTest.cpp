@@ -225,6 +225,31 @@ TEST_F(PlaybackWindow, ASlideWhoseScheduleForbidsItNowIsSkipped) {
   for (COLORREF s : seen) EXPECT_NE(s, COLORREF(clLime));
 }
 
+// The search for the next slide may ask every slide's schedule; the clock is
+// read once for all of them, not once a slide.
+int ClockReads = 0;
+TDateTime CountingClock() {
+  ++ClockReads;
+  return EncodeDate(2024, 5, 15) + EncodeTime(12, 0, 0, 0);
+}
+
+TEST_F(PlaybackWindow, TheSearchForTheNextSlideReadsTheClockOnce) {
+  ColourShow c;
+  c.Add(clRed, 700);
+  const int refused = 2000;
+  for (int i = 0; i < refused; ++i) c.Add(clLime, 700)->FSchedule->DayMask = SDayOfWeek();
+  TSlide* open = c.Add(clBlue, 700);
+  open->FSchedule->DayMask = {Wed};  // the clock's day
+  Playback p(&c.Show);
+  ClockReads = 0;
+  SetClock(CountingClock);
+  p.Form->FNextIndex = 0;
+  p.Form->FindNextSlide();
+  SetClock(nullptr);
+  EXPECT_EQ(p.Form->FNextIndex, refused + 1);
+  EXPECT_EQ(ClockReads, 1);
+}
+
 TEST_F(PlaybackWindow, WithoutLoopingTheLastSlideIsShownForItsTimeThenTheWindowCloses) {
   ColourShow c;
   c.Add(clRed, 600);
