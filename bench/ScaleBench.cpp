@@ -38,6 +38,13 @@ WShow ManySlides(int count) {
   return show;
 }
 
+// The same with a 1 x 1 thumbnail a slide.
+WShow ManyThumbnails(int count) {
+  WShow show = ManySlides(count);
+  for (WSlide& s : show.Slides) s.Thumbnail = MakeBitmapFile(1, 1, [](int, int) { return 0x3080C0u; });
+  return show;
+}
+
 // A show built in memory, the way the reader leaves it.
 void AddSlides(TSlideShow& show, int count, bool activeNow) {
   for (int i = 0; i < count; ++i) {
@@ -63,6 +70,17 @@ QVLB_BENCHMARK("scale/load-slides") {
   const std::string file = BenchFolder() + "load.bld";
   TwoSizes(r, "load, slides:", 1000, [&](int count) {
     SaveBytes(WriteShow(ManySlides(count)), file);
+    vcl::TImageList thumbs;
+    vcl::TStringList slides;
+    TSlideShow show(&slides, &thumbs);
+    return bench::BestMs(1, [&] { show.LoadFromFile(file); });
+  });
+}
+
+QVLB_BENCHMARK("scale/load-thumbnails") {
+  const std::string file = BenchFolder() + "thumbs.bld";
+  TwoSizes(r, "load, slides with thumbnails:", 500, [&](int count) {
+    SaveBytes(WriteShow(ManyThumbnails(count)), file);
     vcl::TImageList thumbs;
     vcl::TStringList slides;
     TSlideShow show(&slides, &thumbs);
