@@ -54,6 +54,16 @@ void AddSlides(TSlideShow& show, int count, bool activeNow) {
   }
 }
 
+// Loading the show from a file, the way the extraction window does.
+double LoadMs(const WShow& description) {
+  const std::string file = BenchFolder() + "load.bld";
+  SaveBytes(WriteShow(description), file);
+  vcl::TImageList thumbs;
+  vcl::TStringList slides;
+  TSlideShow show(&slides, &thumbs);
+  return bench::BestMs(1, [&] { show.LoadFromFile(file); });
+}
+
 // Figures at a small and a ten times larger size, and their ratio.
 template <class Measure>
 void TwoSizes(bench::TReporter& r, const std::string& what, int small, Measure measure) {
@@ -67,25 +77,11 @@ void TwoSizes(bench::TReporter& r, const std::string& what, int small, Measure m
 }  // namespace
 
 QVLB_BENCHMARK("scale/load-slides") {
-  const std::string file = BenchFolder() + "load.bld";
-  TwoSizes(r, "load, slides:", 1000, [&](int count) {
-    SaveBytes(WriteShow(ManySlides(count)), file);
-    vcl::TImageList thumbs;
-    vcl::TStringList slides;
-    TSlideShow show(&slides, &thumbs);
-    return bench::BestMs(1, [&] { show.LoadFromFile(file); });
-  });
+  TwoSizes(r, "load, slides:", 1000, [&](int count) { return LoadMs(ManySlides(count)); });
 }
 
 QVLB_BENCHMARK("scale/load-thumbnails") {
-  const std::string file = BenchFolder() + "thumbs.bld";
-  TwoSizes(r, "load, slides with thumbnails:", 500, [&](int count) {
-    SaveBytes(WriteShow(ManyThumbnails(count)), file);
-    vcl::TImageList thumbs;
-    vcl::TStringList slides;
-    TSlideShow show(&slides, &thumbs);
-    return bench::BestMs(1, [&] { show.LoadFromFile(file); });
-  });
+  TwoSizes(r, "load, slides with thumbnails:", 500, [&](int count) { return LoadMs(ManyThumbnails(count)); });
 }
 
 QVLB_BENCHMARK("scale/end-show") {
