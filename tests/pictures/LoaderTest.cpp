@@ -6,6 +6,7 @@
 
 #include "PictureFixtures.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/ShowAttach.h"
 #include "player/LoadPictureUnit.h"
 #include "vcl/Forms.h"
 #include "vcl/Jpeg.h"
@@ -187,6 +188,44 @@ TEST(LoadPicture, AviWithoutVideoGivesStatus2AndIsReleased) {
   EXPECT_EQ(LoadPictureFromFile(TempPath("qvlb_missing.avi"), &pic, error2, TRect()), lsFailed);
   EXPECT_EQ(LoadAviFirstFrame(TempPath("qvlb_missing.avi"), &pic), lsNothing);
   EXPECT_EQ(LoadErrorText, "Unable to open file");
+}
+
+TEST(LoadPicture, DamagedVideoHeadersGiveAFailedPictureNotACrash) {
+  // The system's AVI library asserts, ending the process, when asked for a
+  // position outside what it read, and reads past a frame whose format
+  // claims more pixels than it holds. Sane headers still give a frame,
+  // also when the stream starts past 0.
+  struct Case {
+    const char* Field;
+    int64_t Value;
+    bool Loads;
+  } cases[] = {
+      {"start", 0, true},           {"start", 1, true},           {"start", 2, true},
+      {"start", 3, false},          {"start", 0x80000000, false}, {"start", 0xFFFFFFFF, false},
+      {"length", 0xFFFFFFFF, false}, {"width", 100000, false},     {"width", 9, false},
+      {"height", 100, false},       {"height", 0, false},         {"height", -6, true},
+      {"bits", 0, false},           {"scale", 0, true},           {"rate", 0, true},
+  };
+  const std::string name = TempPath("qvlb_damaged.avi");
+  auto pixel = [](int, int, int) { return TColor(0x0000FF); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + "=" + std::to_string(c.Value));
+    ASSERT_TRUE(WriteTestAvi(name, 8, 6, 3, pixel, false, 32));
+    std::vector<uint8_t> bytes = showattach::ReadFileBytes(name);
+    ASSERT_TRUE(PokeAviVideoField(bytes, c.Field, c.Value));
+    showattach::WriteFileBytes(name, bytes);
+    TPicture pic;
+    std::string error;
+    if (c.Loads) {
+      EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsLoaded) << error;
+      EXPECT_EQ(pic.Width(), 8);
+      EXPECT_EQ(pic.Height(), 6);
+    } else {
+      EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsNothing);
+      EXPECT_EQ(error, "Damaged video stream");
+    }
+    EXPECT_TRUE(DeleteFileA(name.c_str())) << "the video is still open";
+  }
 }
 
 TEST(LoadPicture, CropKeepsTheRectanglesOwnSize) {
