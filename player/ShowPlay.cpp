@@ -66,6 +66,7 @@ void PlayOrPreviewShow(const std::string& ShowFile, TImageList* Thumbnails, bool
                        TZipMaster* Archive) {
   auto slides = std::make_unique<TStringList>();
   auto show = std::make_unique<TSlideShow>(slides.get(), Thumbnails);
+  show->FScreenSaver = ScreenSaver;
   // A show file that does not load plays the slides read so far.
   show->LoadFromFile(ShowFile);
   if (Preview)

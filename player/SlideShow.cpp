@@ -342,7 +342,9 @@ int AddStretched(TImageList* list, TBitmap* picture) {
 }  // namespace
 
 int TSlideShow::AddThumbnail(TBitmap* Bitmap) {
-  if (!FThumbnails || !Bitmap) return -1;
+  // Once a rebuild could not make room, every later thumbnail is blank: each
+  // rebuild redraws the whole list, seconds for a long show.
+  if (!FThumbnails || !Bitmap || FThumbnailsFull) return -1;
   int result = AddStretched(FThumbnails, Bitmap);
   if (result >= 0) return result;
 
@@ -364,9 +366,14 @@ int TSlideShow::AddThumbnail(TBitmap* Bitmap) {
     FThumbnails->Assign(&rebuilt);
   }
   result = AddStretched(FThumbnails, Bitmap);
-  if (result < 0)
-    MessageBoxA(nullptr, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.",
-                "Thumbnail Capacity Exceeded", MB_OK | MB_ICONERROR);
+  if (result < 0) {
+    FThumbnailsFull = true;
+    // A screen saver asks nobody anything: a box over it would take the key
+    // meant to end it.
+    if (!FScreenSaver)
+      MessageBoxA(nullptr, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.",
+                  "Thumbnail Capacity Exceeded", MB_OK | MB_ICONERROR);
+  }
   return result;
 }
 

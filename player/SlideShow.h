@@ -317,7 +317,8 @@ class TSlideShow {
 
   // Adds a thumbnail drawn to the list's cell size and answers its index, or
   // -1. A full list is rebuilt once from the slides' thumbnails before the
-  // second try.
+  // second try; when that fails too, this and every later thumbnail is
+  // dropped, with a message outside screen-saver runs.
   int AddThumbnail(vcl::TBitmap* Bitmap);
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
@@ -353,8 +354,12 @@ class TSlideShow {
   bool FShowCursor = false;
   uint8_t FThumbnailSize = 60;
   bool FExternalSlides;
+  // Played or previewed as the screen saver, where no message may appear.
+  bool FScreenSaver = false;
 
  private:
+  // A rebuild of the thumbnail list could not make room.
+  bool FThumbnailsFull = false;
   void Initialize(vcl::TStringList* Slides, vcl::TImageList* Thumbnails);
 };
 
