@@ -22,7 +22,14 @@
 //   shownfrom DAYS               the first date the slide may show, in days
 //                                from 1899-12-30 (a past end: shownuntil)
 //   thumbnail PATH               the slide's thumbnail (a BMP file)
+//   thumbnailsize N              the show's thumbnail edge (1..255, default 60)
 //   crop LEFT TOP RIGHT BOTTOM   the slide's crop rectangle, in picture pixels
+//   video W H FRAMES             a new slide playing a made-up W x H video of
+//                                FRAMES frames (videoN.avi), fitted and centred
+//   videopoke FIELD VALUE        a header field of the last slide's video set
+//                                (start, length, scale, rate, buffer,
+//                                samplesize, frames, width, height, bits)
+//   repeat N                     N more copies of the last slide
 #include <windows.h>
 
 #include <algorithm>
@@ -33,6 +40,7 @@
 #include <stdexcept>
 
 #include "player/LoadPictureUnit.h"
+#include "tests/support/AviWriter.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
@@ -66,6 +74,7 @@ struct Builder {
   WShow show;
   std::vector<zipbuilder::ZipItem> files;
   Damage damage;
+  int videos = 0;
 
   std::string Path(const std::string& p) const {
     std::string r = p;
@@ -82,6 +91,12 @@ struct Builder {
       if (vcl::SameText(f.Name, name)) return name;
     files.push_back({name, showattach::ReadFileBytes(full), false});
     return name;
+  }
+  // The archive's copy of a file added under this name.
+  std::vector<uint8_t>& FileBytes(const std::string& name, int line) {
+    for (auto& f : files)
+      if (vcl::SameText(f.Name, name)) return f.Data;
+    throw std::runtime_error("line " + std::to_string(line) + ": no file " + name);
   }
   WSlide& Last(int line) {
     if (show.Slides.empty()) throw std::runtime_error("line " + std::to_string(line) + ": no slide yet");
@@ -165,6 +180,38 @@ std::vector<uint8_t> Build(const std::string& descPath) {
       s.PicName = b.AddFile(rest);
       FitPicture(s, b.Path(rest), b.show.DesignX, b.show.DesignY);
       b.show.Slides.push_back(s);
+    } else if (cmd == "video") {
+      int w = 0, h = 0, frames = 0;
+      std::istringstream(rest) >> w >> h >> frames;
+      std::string name = "video" + std::to_string(b.videos++) + ".avi";
+      char tmp[MAX_PATH] = "";
+      GetTempPathA(MAX_PATH, tmp);
+      std::string path = std::string(tmp) + "make_show_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+      auto pixel = [](int frame, int x, int y) { return vcl::TColor(((x * 7 + frame * 40) & 0xFF) | ((y * 5) & 0xFF) << 8); };
+      if (!WriteTestAvi(path, w, h, frames, pixel, false, 32))
+        throw std::runtime_error("line " + std::to_string(line) + ": cannot write a " + rest + " video");
+      WSlide s;
+      s.Duration = 1;
+      s.AdditionalTime = 4000;
+      s.PicFolder = kShowFolder;
+      s.PicName = name;
+      FitPicture(s, path, b.show.DesignX, b.show.DesignY);
+      b.files.push_back({name, showattach::ReadFileBytes(path), false});
+      DeleteFileA(path.c_str());
+      b.show.Slides.push_back(s);
+    } else if (cmd == "videopoke") {
+      std::istringstream rs(rest);
+      std::string field;
+      int64_t value = 0;
+      if (!(rs >> field >> value)) throw std::runtime_error("line " + std::to_string(line) + ": videopoke FIELD VALUE");
+      if (!PokeAviVideoField(b.FileBytes(b.Last(line).PicName, line), field, value))
+        throw std::runtime_error("line " + std::to_string(line) + ": no video field " + field);
+    } else if (cmd == "repeat") {
+      WSlide copy = b.Last(line);
+      const int n = std::stoi(rest);
+      for (int i = 0; i < n; ++i) b.show.Slides.push_back(copy);
+    } else if (cmd == "thumbnailsize") {
+      b.show.ThumbnailSize = static_cast<uint8_t>(std::stoi(rest));
     } else if (cmd == "time") {
       b.Last(line).AdditionalTime = std::stoi(rest);
     } else if (cmd == "enter") {
