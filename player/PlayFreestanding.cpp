@@ -222,7 +222,10 @@ void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
   // A show that fails to load or play still leads to the clean-up; the
   // program then ends without a message.
   try {
-    PlayOrPreviewShow(ShowFile, FImageList, FPreview, FScreenSaver, ZipMaster1);
+    // A full-screen run ends on input while a long show is read, too.
+    std::function<bool()> inputQuery;
+    if (FScreenSaver && !FPreview) inputQuery = [this] { return UserInputSinceStart(); };
+    PlayOrPreviewShow(ShowFile, FImageList, FPreview, FScreenSaver, ZipMaster1, inputQuery);
   } catch (...) {
   }
 }

@@ -735,6 +735,7 @@ bool TSlideShow::LoadFromFile(const std::string& FileName) {
       }
       TSlide* added = slide.release();
       added->AddToShow(this, SlideCount());
+      if (OnLoadAbortQuery && OnLoadAbortQuery()) throw EAbort();
     }
     FModified = false;
   }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -329,8 +330,13 @@ class TSlideShow {
 
   // Reads a show description file into this show (ShowFileReader.cpp). False
   // for a missing file or an unknown signature, each told to the user; a
-  // damaged file raises EReadError with the slides read so far kept.
+  // damaged file raises EReadError with the slides read so far kept. When
+  // OnLoadAbortQuery answers True between two slides, the reading stops
+  // there with EAbort.
   bool LoadFromFile(const std::string& FileName);
+  // Asked after every slide read; a screen saver ends on input even while a
+  // long show is still being read. The query keeps its own pace.
+  std::function<bool()> OnLoadAbortQuery;
   // One slide record, field by field or of the old fixed layout; the new
   // slide belongs to this show but is not in its list yet.
   TSlide* ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
