@@ -81,12 +81,14 @@ bool SaneVideoStream(PAVISTREAM Stream, LONG Start, LONG Length) {
   if (w <= 0 || h <= 0 || w > gfx::MaxPixelCount || h > gfx::MaxPixelCount || w * h > gfx::MaxPixelCount)
     return false;
   if (bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS) {
-    // Uncompressed frames are handed over as they are stored.
+    // Uncompressed frames are handed over as they are stored, and are as
+    // large as the format says: a smaller one is read past, a larger one
+    // copied past the player's frame buffer.
     const unsigned bits = bih.biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     LONG bytes = 0;
     if (AVIStreamRead(Stream, Start, 1, nullptr, 0, &bytes, nullptr) != 0) return false;
-    if ((w * bits + 31) / 32 * 4 * h > bytes) return false;
+    if ((w * bits + 31) / 32 * 4 * h != bytes) return false;
   }
   return true;
 }
@@ -243,4 +245,20 @@ uint16_t LoadAviFirstFrame(const std::string& FileName, TPicture* Picture) {
   AVIFileExit();
   if (result == lsLoaded) Picture->Bitmap()->Assign(work.get());
   return result;
+}
+
+bool DamagedVideoStream(const std::string& FileName) {
+  AVIFileInit();
+  PAVIFILE file = nullptr;
+  PAVISTREAM stream = nullptr;
+  bool damaged = false;
+  if (AVIFileOpenA(&file, FileName.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr) == 0) {
+    if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) == 0) {
+      damaged = !SaneVideoStream(stream, AVIStreamStart(stream), AVIStreamLength(stream));
+      AVIStreamRelease(stream);
+    }
+    AVIFileRelease(file);
+  }
+  AVIFileExit();
+  return damaged;
 }

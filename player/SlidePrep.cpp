@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "player/App_Common.h"
+#include "player/LoadPictureUnit.h"
 #include "player/QVLB_Common.h"
 #include "player/SlideRender.h"
 #include "player/Sound.h"
@@ -692,6 +693,12 @@ std::string TSlidePrepForm::MediaFileName(TSlide* Slide) const {
 }
 
 void TSlidePrepForm::PlayVideo(TSlide* Slide) {
+  // The player reads the same stream headers that make the AVI library
+  // assert or read past a frame; such a video cannot play.
+  if (DamagedVideoStream(MediaFileName(Slide))) {
+    VideoEnded();
+    return;
+  }
   try {
     Animate1->FileName = MediaFileName(Slide);
     Animate1->Display = this;

@@ -192,9 +192,9 @@ TEST(LoadPicture, AviWithoutVideoGivesStatus2AndIsReleased) {
 
 TEST(LoadPicture, DamagedVideoHeadersGiveAFailedPictureNotACrash) {
   // The system's AVI library asserts, ending the process, when asked for a
-  // position outside what it read, and reads past a frame whose format
-  // claims more pixels than it holds. Sane headers still give a frame,
-  // also when the stream starts past 0.
+  // position outside what it read; an uncompressed frame of another size
+  // than its format says is read or copied past. Sane headers still give a
+  // frame, also when the stream starts past 0.
   struct Case {
     const char* Field;
     int64_t Value;
@@ -203,6 +203,7 @@ TEST(LoadPicture, DamagedVideoHeadersGiveAFailedPictureNotACrash) {
       {"start", 0, true},           {"start", 1, true},           {"start", 2, true},
       {"start", 3, false},          {"start", 0x80000000, false}, {"start", 0xFFFFFFFF, false},
       {"length", 0xFFFFFFFF, false}, {"width", 100000, false},     {"width", 9, false},
+      {"width", 7, false},          {"sizeimage", 1, true},
       {"height", 100, false},       {"height", 0, false},         {"height", -6, true},
       {"bits", 0, false},           {"scale", 0, true},           {"rate", 0, true},
   };

@@ -129,11 +129,17 @@ TEST_F(LongShowRun, AThumbnailListPastItsCapacityPutsUpNoBox) {
   KeyEnds(r);
 }
 
-TEST_F(LongShowRun, AVideoWhoseStreamStartIsDamagedDoesNotEndTheShow) {
+TEST_F(LongShowRun, AVideoWithDamagedStreamHeadersDoesNotEndTheShow) {
   // A stream start of 0x80000000 made the AVI library assert, ending the
-  // process before the first slide, the folder left behind.
-  Make("video 32 24 3\nvideopoke start 2147483648\ntime 1500\nslide red.bmp\ntime 1500\n");
-  ScrProcess r(Exe, "/s");
-  ASSERT_NO_FATAL_FAILURE(PlaysOn(r, 4000));
-  KeyEnds(r);
+  // process before the first slide, the folder left behind; frames larger
+  // than their format says overran the video player's frame buffer, and a
+  // later opening of the video crashed.
+  for (const char* damage : {"start 2147483648", "width 9"}) {
+    SCOPED_TRACE(damage);
+    Make(std::string("video 32 24 3\nvideopoke ") + damage + "\ntime 1500\nslide red.bmp\ntime 1500\n");
+    ScrProcess r(Exe, "/s");
+    ASSERT_NO_FATAL_FAILURE(PlaysOn(r, 5000));
+    KeyEnds(r);
+    Others.clear();
+  }
 }

@@ -92,7 +92,7 @@ bool PokeAviVideoField(std::vector<uint8_t>& Avi, const std::string& Field, int6
   static const Where fields[] = {
       {"scale", "strh", 20, 4},  {"rate", "strh", 24, 4},  {"start", "strh", 28, 4}, {"length", "strh", 32, 4},
       {"buffer", "strh", 36, 4}, {"samplesize", "strh", 44, 4}, {"frames", "avih", 16, 4}, {"width", "strf", 4, 4},  {"height", "strf", 8, 4},
-      {"bits", "strf", 14, 2},
+      {"bits", "strf", 14, 2},   {"compression", "strf", 16, 4}, {"sizeimage", "strf", 20, 4},
   };
   for (const Where& w : fields) {
     if (Field != w.Name) continue;

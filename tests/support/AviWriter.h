@@ -16,10 +16,11 @@ bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
                   const std::function<vcl::TColor(int, int, int)>& Pixel, bool Audio, int BitCount = 24);
 
 // Sets one field of the first video stream's headers in the bytes of an AVI
-// file, for damaged videos: "start", "length", "scale", "rate" and
-// "buffer" (the stream header's dwStart, dwLength, dwScale, dwRate and
-// dwSuggestedBufferSize), "frames" (the main header's total frame count),
-// "width" and "height" (the format's biWidth and biHeight), "bits"
-// (biBitCount). Answers false for another name or a file without those
+// file, for damaged videos: "start", "length", "scale", "rate", "buffer"
+// and "samplesize" (the stream header's dwStart, dwLength, dwScale, dwRate,
+// dwSuggestedBufferSize and dwSampleSize), "frames" (the main header's
+// total frame count), "width", "height", "bits", "compression" and
+// "sizeimage" (the format's biWidth, biHeight, biBitCount, biCompression
+// and biSizeImage). Answers false for another name or a file without those
 // headers.
 bool PokeAviVideoField(std::vector<uint8_t>& Avi, const std::string& Field, int64_t Value);

@@ -28,7 +28,8 @@
 //                                FRAMES frames (videoN.avi), fitted and centred
 //   videopoke FIELD VALUE        a header field of the last slide's video set
 //                                (start, length, scale, rate, buffer,
-//                                samplesize, frames, width, height, bits)
+//                                samplesize, frames, width, height, bits,
+//                                compression, sizeimage)
 //   repeat N                     N more copies of the last slide
 #include <windows.h>
 
