@@ -172,6 +172,7 @@ TSlidePrepForm::TSlidePrepForm(TComponent* AOwner, int StartIndex, TPoint ShowSc
 }
 
 TSlidePrepForm::~TSlidePrepForm() {
+  SetDecodeStopQuery(nullptr);
   // A window freed without being closed still must not leave the worker
   // running on the stream.
   JoinLoadThread();
@@ -237,6 +238,10 @@ void TSlidePrepForm::FormShow(TObject*) {
     SetCursorVisible(false);
   }
   if (!FScreenSaver) ScreenSaverTimer->SetEnabled(true);
+  // A picture of tens of megapixels takes seconds to decode; input that
+  // ends the show breaks it off.
+  if (FScreenSaver)
+    SetDecodeStopQuery([this] { return HandleAllocated() && EndingInputWaiting(WindowHandle(), FLastMouseX >= 0); });
   StartShow();
 }
 
@@ -535,6 +540,7 @@ void TSlidePrepForm::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
+  SetDecodeStopQuery(nullptr);
   CloseVideo();
   SlideTimer->SetEnabled(false);
   ScreenSaverTimer->SetEnabled(false);
@@ -588,6 +594,8 @@ void TSlidePrepForm::WMShowNextSlide() {
     return;
   }
   FRemaining = 0;
+  // The input that broke the preparation off did not end the show.
+  if (FNextBrokenOff) PrepareNextSlide();
   std::unique_ptr<TSlide> s(FNextSlide);
   FNextSlide = nullptr;
   // Nothing prepared (an empty show): the screen stays as it is and input
@@ -765,7 +773,9 @@ void TSlidePrepForm::PrepareNextSlide() {
   } catch (...) {
   }
   FNextBitmap = new TBitmap;
+  const unsigned stops = DecodeStops();
   ComposeSlideBitmap(FNextSlide, SlideCanvas, FNextBitmap, FShowScreenSize);
+  FNextBrokenOff = DecodeStops() != stops;
 }
 
 void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* Bitmap, TPoint ScreenSize) {

@@ -77,6 +77,13 @@ bool KeyboardMessageWaiting(HWND Wnd) {
   return PeekMessageA(&m, Wnd, WM_KEYFIRST, 0x108, PM_NOREMOVE | PM_NOYIELD) != 0;
 }
 
+bool EndingInputWaiting(HWND Wnd, bool HaveMouseReference) {
+  MSG m;
+  if (KeyboardMessageWaiting(Wnd)) return true;
+  if (PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE | PM_NOYIELD)) return true;
+  return HaveMouseReference && PeekMessageA(&m, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE | PM_NOYIELD);
+}
+
 bool WindowedAbortWaiting(HWND Wnd) {
   MSG m;
   if (PeekMessageA(&m, Wnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD)) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <span>
@@ -335,6 +336,16 @@ class TGraphic : public TPersistent {
   void AssignTo(TPersistent* Dest) const override;
   bool FTransparent = false;
 };
+
+// Long picture decodes ask DecodeShouldStop now and then and give up with
+// EAbort when it answers True. The query is the playback window's: whether
+// input that ends the show waits. Without one (nullptr, the default)
+// decodes run to the end.
+void SetDecodeStopQuery(std::function<bool()> Query);
+bool DecodeStopQuerySet();
+// Asks the query at most every 20 ms; counts the times it answered True.
+bool DecodeShouldStop();
+unsigned DecodeStops();
 
 // Stored as in the component library: pfDevice first, pfCustom last.
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };

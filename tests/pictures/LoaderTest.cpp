@@ -277,3 +277,51 @@ TEST(LoadPicture, FromStreamStartsAtTheStreamsPosition) {
   EXPECT_EQ(LoadPictureFromStream(s, "slide.PNG", &pic, error, TRect()), lsLoaded) << error;
   ExpectPattern(pic, 0);
 }
+
+namespace {
+
+// A stop query that lets the decode begin and then asks it to stop, counting
+// how often it is asked.
+struct StopAfterFirstAsk {
+  StopAfterFirstAsk() {
+    SetDecodeStopQuery([this] { return ++Asked > 1; });
+  }
+  ~StopAfterFirstAsk() { SetDecodeStopQuery(nullptr); }
+  int Asked = 0;
+};
+
+}  // namespace
+
+TEST(LoadPicture, InputBreaksOffTheDecodeOfAPictureAtTheCap) {
+  // 64 megapixels take seconds to decode; the playback window's query
+  // (input waits) must be able to end that at once.
+  for (const char* leaf : {"huge.png", "huge_zip.tif", "huge_progressive.jpg"}) {
+    SCOPED_TRACE(leaf);
+    {
+      // Without a query a decode waits for the one given up before it.
+      TPicture small;
+      std::string error;
+      LoadPictureFromFile(Path("pattern.png"), &small, error, TRect());
+    }
+    const unsigned stops = DecodeStops();
+    StopAfterFirstAsk query;
+    TPicture pic;
+    std::string error;
+    EXPECT_EQ(LoadPictureFromFile(Path(leaf), &pic, error, TRect()), lsFailed);
+    EXPECT_EQ(error, "Operation aborted");
+    EXPECT_EQ(query.Asked, 2) << "asked on after it said stop";
+    EXPECT_EQ(DecodeStops(), stops + 1);
+  }
+}
+
+TEST(LoadPicture, ADecodeThatMayBeBrokenOffGivesTheSamePixels) {
+  for (const char* leaf : {"pattern.png", "pattern_none.tif", "pattern.jpg"}) {
+    SCOPED_TRACE(leaf);
+    SetDecodeStopQuery([] { return false; });
+    TPicture pic;
+    std::string error;
+    EXPECT_EQ(LoadPictureFromFile(Path(leaf), &pic, error, TRect()), lsLoaded) << error;
+    SetDecodeStopQuery(nullptr);
+    ExpectPattern(pic, std::string(leaf) == "pattern.jpg" ? 40 : 0);
+  }
+}
