@@ -6,6 +6,7 @@
 
 #include <psapi.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/support/GdiHeadroom.h"
 #include "tests/support/PasswordSetting.h"
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 using namespace vcl;
 
@@ -400,6 +402,39 @@ TEST_F(PlaybackWindow, APasswordSetWithoutTheSystemsCheckerStillLetsInputEndTheS
   p.PostKey(700);
   EXPECT_TRUE(p.Run(4000));
   EXPECT_TRUE(PasswordVerified);
+}
+
+TEST_F(PlaybackWindow, AMoveThatBreaksOffAPictureDecodeButNotTheShowLeavesTheSlideWhole) {
+  // Input that would end the show breaks off a long picture decode; a mouse
+  // move back to the reference position does not end it, and the slide is
+  // then prepared again before it shows.
+  const char* b = std::getenv("QVLB_BINARY_DIR");
+  std::string jpeg = std::string(b ? b : ".") + "\\tests\\pictures_fixtures\\pattern.jpg";
+  ASSERT_TRUE(FileExists(jpeg));
+  ColourShow c;
+  c.Add(clRed, 1500);
+  TSlide* picture = c.Add(clBlue, 60000);
+  picture->FFileName = jpeg;
+  picture->FPicWidth = static_cast<int16_t>(Screen->Width() / 2);
+  picture->FPicHeight = static_cast<int16_t>(Screen->Height() / 2);
+  Playback p(&c.Show);
+  p.Probe = Point(Screen->Width() / 2, Screen->Height() / 2);
+  bool brokenOff = false;
+  p.PostMove(400, 200, 200);
+  p.At(800, [&] {
+    // The reference is set; the move waits while the slide is prepared.
+    PostMessageA(p.Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
+    const unsigned stops = DecodeStops();
+    p.Form->PrepareNextSlide();
+    brokenOff = DecodeStops() != stops;
+  });
+  p.PostKey(2800);
+  EXPECT_TRUE(p.Run(6000));
+  EXPECT_TRUE(brokenOff) << "the waiting move did not break the decode off";
+  std::vector<COLORREF> seen = p.Colours();
+  ASSERT_EQ(seen.size(), 2u) << p.Describe();
+  EXPECT_EQ(seen[0], COLORREF(clRed));
+  EXPECT_NE(seen[1], COLORREF(clBlue)) << "the slide showed without its picture";
 }
 
 TEST_F(PlaybackWindow, ManySlideChangesLeaveGdiObjectsAndMemoryFlat) {
