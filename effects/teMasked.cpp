@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "effects/teRects.h"
 #include "effects/teRender.h"
 #include "vcl/System.h"
 

@@ -16,20 +16,7 @@ using namespace vcl;
 
 uint8_t* PixelsEnd(TBitmap* Bitmap) { return Bitmap->ScanLine(0) + RowBytesOf(Bitmap); }
 
-int RowBytesOf(const TBitmap* Bitmap) { return ((Bitmap->Width() * Bitmap->BitCount() + 31) / 32) * 4; }
-
-TRect UnionOfRects(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return Rect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-              std::max(A.Bottom, B.Bottom));
-}
-
-TRect ClippedRect(const TRect& R, const TRect& Bounds) {
-  RECT a = R, b = Bounds, out;
-  if (!IntersectRect(&out, &a, &b)) return TRect();
-  return out;
-}
+int RowBytesOf(const TBitmap* Bitmap) { return DibRowBytes(Bitmap->Width(), Bitmap->BitCount()); }
 
 float BytesPerPixelOf(TPixelFormat Format) {
   static const float table[] = {0.0f, 0.125f, 0.5f, 1.0f, 2.0f, 2.0f, 3.0f, 4.0f, 0.0f};

@@ -15,11 +15,6 @@ uint8_t* PixelsEnd(vcl::TBitmap* Bitmap);
 // Bytes of one row of the bitmap's DIB.
 int RowBytesOf(const vcl::TBitmap* Bitmap);
 
-// The bounding rectangle of both (an empty one counts as absent), and the
-// part of R inside Bounds (empty when none).
-vcl::TRect UnionOfRects(const vcl::TRect& A, const vcl::TRect& B);
-vcl::TRect ClippedRect(const vcl::TRect& R, const vcl::TRect& Bounds);
-
 // A piece of an update area: walk from -Count (relative to the piece's end)
 // upwards, Width pixels, then Skip pixels, until the index reaches 0.
 struct RowSpan {

@@ -1,5 +1,5 @@
 // Blocks: the grid, the cell orders, the unbuffered and buffered steps, the
-// puzzle pieces and the factory.
+// puzzle pieces.
 #include <gtest/gtest.h>
 
 #include <set>

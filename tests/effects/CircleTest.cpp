@@ -1,6 +1,5 @@
 // Circle: step counts and rectangles, the member relations, every mask step of
-// every member against the canvas ellipse that defines it (hard and smooth),
-// and the factory.
+// every member against the canvas ellipse that defines it (hard and smooth).
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,5 +1,5 @@
 // Diagonal: line geometry, every member step by step (one and several mask
-// steps a frame), smooth fading of style 1, and the factory.
+// steps a frame), and smooth fading of style 1.
 #include <gtest/gtest.h>
 
 #include "effects/teDiagon.h"

@@ -13,6 +13,7 @@
 #include "effects/teFloat.h"
 #include "effects/teRender.h"
 #include "player/SlideShow.h"
+#include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/DeviceFormatOverride.h"

@@ -1,6 +1,6 @@
 // Interlaced: the line orders and outline insets, step counts and reported
 // rectangles, every member step by step against its lines or outlines (hard
-// and smooth), and the factory.
+// and smooth).
 #include <gtest/gtest.h>
 
 #include <vector>

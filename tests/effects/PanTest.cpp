@@ -12,6 +12,7 @@
 #include "effects/tePan.h"
 #include "effects/teRects.h"
 #include "player/SlideShow.h"
+#include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/EffectFrames.h"

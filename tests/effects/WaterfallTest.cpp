@@ -1,6 +1,6 @@
 // Waterfall: step counts, every direction step by step against a model fed
 // by the same random draws, lines that stay, an empty step, frames on a
-// stage and the factory.
+// stage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/teWFall.h"
+#include "effects/teRects.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/MaskedRun.h"
