@@ -288,7 +288,6 @@ TEST_F(TransitionRun, ARectangleHangingOffTheImageKeepsItsGeometry) {
       }
     }
   }
-  stage.Image->SetBounds(10, 8, 40, 30);
 }
 
 // A pan clips to the cut rectangle; its source is the picture's side it
