@@ -8,3 +8,9 @@ add_dependencies(startup_test make_show)
 if(TARGET QVLBss)
   add_dependencies(startup_test QVLBss)
 endif()
+# The README's word on which Windows the program runs on rests on its import
+# table (no Wine: it reads the file).
+if(TARGET QVLBss)
+  add_test(NAME imports COMMAND ${CMAKE_SOURCE_DIR}/tools/check-imports --self-test $<TARGET_FILE:QVLBss>)
+  set_tests_properties(imports PROPERTIES LABELS imports TIMEOUT 60)
+endif()
