@@ -160,8 +160,18 @@ void TBackground::Paint(TCanvas* Canvas, int Width, int Height) const {
     const int tw = texture.Width(), th = texture.Height();
     if (tw > 0 && th > 0) {
       if (Texture_Tiled) {
-        for (int y = 0; y < Height; y += th)
-          for (int x = 0; x < Width; x += tw) c->Draw(x, y, &texture);
+        // One tile drawn, then what is done copied beside and below itself,
+        // doubling each time: every tile gets the first one's pixels in a few
+        // copies however small the texture is (the texture is opaque, so no
+        // tile shows what lies under it).
+        c->Draw(0, 0, &texture);
+        HDC dc = c->Handle();
+        for (int64_t done = tw; done < Width; done *= 2)
+          BitBlt(dc, static_cast<int>(done), 0, static_cast<int>(std::min<int64_t>(done, Width - done)), th, dc, 0, 0,
+                 SRCCOPY);
+        for (int64_t done = th; done < Height; done *= 2)
+          BitBlt(dc, 0, static_cast<int>(done), Width, static_cast<int>(std::min<int64_t>(done, Height - done)), dc, 0,
+                 0, SRCCOPY);
       } else {
         c->Draw((Width - tw) / 2, (Height - th) / 2, &texture);
       }
