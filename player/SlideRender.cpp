@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "graphics/GraphicEx.h"
 #include "player/App_Common.h"
@@ -252,17 +253,21 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
   }
   std::unique_ptr<TSlide> captions = TSlide::CreateWorkCopy();
   captions->Assign(Slide, false, false);
+  // Each caption is measured once; the drawing below places the same block
+  // again after the shift. Only the rectangles matter here, and they do not
+  // depend on the pixels below, so a one-pixel scratch bitmap serves as the
+  // scratch copy.
+  std::vector<TCaptionBlock> blocks(captions->FCaptions.size());
+  std::vector<bool> measured(captions->FCaptions.size(), false);
   {
-    // Only the rectangles matter here, and they do not depend on the pixels
-    // below, so a one-pixel scratch bitmap serves as the scratch copy.
     TBitmap scratch;
     scratch.SetPixelFormat(Bitmap->PixelFormat());
     scratch.SetSize(1, 1);
-    for (auto& c : captions->FCaptions) {
+    for (size_t i = 0; i < captions->FCaptions.size(); ++i) {
+      const TSlideCaption* c = captions->FCaptions[i].get();
       if (!c->FVisible) continue;
-      TRect out;
-      DrawCaption(c.get(), scratch.Canvas(), w0, h0, ScreenSize, Slide, Slide->FSlideNumber, true, nullptr, out);
-      bounds.UnionBounds(out);
+      measured[i] = MeasureCaption(c, scratch.Canvas(), Slide, Slide->FSlideNumber, blocks[i]);
+      if (measured[i]) bounds.UnionBounds(CaptionCover(blocks[i], PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true)));
     }
   }
 
@@ -325,12 +330,14 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
     if (Slide->FTransitionOnPicture) Slide->FRunTransitionRect = p;
   }
 
-  for (auto& c : captions->FCaptions) {
+  for (size_t i = 0; i < captions->FCaptions.size(); ++i) {
+    TSlideCaption* c = captions->FCaptions[i].get();
     if (!c->FVisible) continue;
     c->FLeft = TruncTo<int16_t>(c->FLeft + dx);
     c->FTop = TruncTo<int16_t>(c->FTop + dy);
-    TRect out;
-    DrawCaption(c.get(), Bitmap->Canvas(), w0, h0, ScreenSize, Slide, Slide->FSlideNumber, true, Region, out);
+    TRect out(0, 0, 0, 0);
+    if (measured[i])
+      PaintCaption(c, blocks[i], Bitmap->Canvas(), PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true), Region, out);
     if (c->FTransitionOnCaption) Slide->FRunTransitionRect = out;
   }
   captions.reset();

@@ -360,4 +360,26 @@ TEST_F(DateTags, ARepeatedLongDateDrawsInLinearWork) {
   EXPECT_LE(Ratio(small.LaidOut, large.LaidOut), 12);
 }
 
+// ---------------------------------------------------------------------------
+// A slide's captions are each drawn once.
+
+TEST(RenderSlideCaptions, EachIsPaintedOnce) {
+  TSlideShow show(nullptr, nullptr);
+  TMetricPoint hm = ScreenMetrics().DeviceToLogical(TMetricPoint{400, 300});
+  show.FDesignSize = TPoint(400, 300);
+  show.FDesignSizeHiMetric = TPoint(hm.X, hm.Y);
+  TSlide slide(&show);
+  for (int i = 0; i < 20; ++i) {
+    auto c = MakeCaption("caption " + std::to_string(i), 200);
+    c->FTop = static_cast<int16_t>(i * 12);
+    slide.FCaptions.push_back(std::move(c));
+  }
+  auto target = MakeBitmap(400, 300, Paper);
+  std::unique_ptr<TSlide> work = TSlide::CreateWorkCopy();
+  work->Assign(&slide, false, false);
+  TCounting counting;
+  RenderSlide(work.get(), show.FDesignSize, target.get(), &show, nullptr, nullptr);
+  EXPECT_EQ(counting.Work().Paints, 20);
+}
+
 }  // namespace
