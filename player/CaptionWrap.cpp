@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-// Exported by gdi32 (Windows 2000 and later); the headers do not declare it.
-extern "C" DWORD WINAPI GdiGetCodePage(HDC);
-
 namespace {
 
 bool IsLineEnd(wchar_t c) { return c == L'\r' || c == L'\n'; }
@@ -92,7 +89,12 @@ size_t WordBreakUsed(const wchar_t* Line, size_t Limit, size_t Fit, std::vector<
 
 std::wstring TextForDC(HDC DC, const std::string& Text) {
   if (Text.empty()) return {};
-  const UINT cp = GdiGetCodePage(DC);
+  // The font's code page, as the A text functions convert with; gdi32 exports
+  // the function without documenting it, so it is looked up.
+  using TGetCodePage = DWORD(WINAPI*)(HDC);
+  static const auto getCodePage = reinterpret_cast<TGetCodePage>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("gdi32.dll"), "GdiGetCodePage")));
+  const UINT cp = getCodePage ? getCodePage(DC) : CP_ACP;
   const int n = MultiByteToWideChar(cp, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
   std::wstring w(static_cast<size_t>(std::max(n, 0)), L'\0');
   if (n > 0) MultiByteToWideChar(cp, 0, Text.data(), static_cast<int>(Text.size()), w.data(), n);

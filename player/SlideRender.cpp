@@ -267,7 +267,8 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
       const TSlideCaption* c = captions->FCaptions[i].get();
       if (!c->FVisible) continue;
       measured[i] = MeasureCaption(c, scratch.Canvas(), Slide, Slide->FSlideNumber, blocks[i]);
-      if (measured[i]) bounds.UnionBounds(CaptionCover(blocks[i], PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true)));
+      if (measured[i])
+        bounds.UnionBounds(CaptionCover(blocks[i], PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true)));
     }
   }
 

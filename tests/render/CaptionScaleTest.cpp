@@ -92,8 +92,8 @@ TRect PlainCaption(const TSlideCaption& c, TCanvas* canvas, int areaW, int areaH
   RECT calc{0, 0, w, 0};
   TCaptionBlock block;
   block.Width = w;
-  block.Height = DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc,
-                           DT_WORDBREAK | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX | (single ? DT_SINGLELINE : 0));
+  const UINT calcFlags = DT_WORDBREAK | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX | (single ? DT_SINGLELINE : 0);
+  block.Height = DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc, calcFlags);
   block.Border = c.FBorderWidth > 0 ? c.FBorderWidth / 2 + 2 : 0;
   const TRect t = PlaceCaption(&c, block, areaW, areaH, TPoint(areaW, areaH), true);
   const TRect out = CaptionCover(block, t);
@@ -265,7 +265,8 @@ TEST(WrapLineStarts, TheLinesDrawTextLaysOut) {
       RECT r{0, 0, k.Width, 0};
       int lines = DrawTextW(dc, w.data(), static_cast<int>(w.size()), &r, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT) /
                   tm.tmHeight;
-      EXPECT_EQ(static_cast<int>(starts.size()), lines) << "kind " << k.Kind << " width " << k.Width << " seed " << seed;
+      EXPECT_EQ(static_cast<int>(starts.size()), lines)
+          << "kind " << k.Kind << " width " << k.Width << " seed " << seed;
     }
   // An empty text has no lines; hard breaks alone make empty lines.
   HDC dc = scratch.Canvas()->Handle();
