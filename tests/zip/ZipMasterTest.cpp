@@ -272,6 +272,26 @@ TEST(ZipNames, WildcardMatching) {
   for (auto& c : cases) EXPECT_EQ(ZipNameMatches(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
+// A batch's total is reported as a signed 64-bit count: claimed sizes that
+// add up past it (or one above it) report the largest count, not a wrapped
+// or negative one.
+TEST(ZipNames, BatchTotalStopsAtTheLargestReportableCount) {
+  const uint64_t top = uint64_t(INT64_MAX);
+  struct {
+    std::vector<uint64_t> sizes;
+    uint64_t total;
+  } cases[] = {{{10, 20, 0}, 30}, {{UINT64_MAX, 10}, top}, {{top + 1}, top}, {{top, 1, 2}, top},
+               {{top / 2 + 1, top / 2 + 1}, top}, {{top - 5, 5}, top}};
+  for (auto& c : cases) {
+    std::vector<ZipDirEntry> entries;
+    for (uint64_t s : c.sizes) entries.push_back(MakeZipDirEntry("f" + std::to_string(entries.size()), s, 0, false));
+    entries.push_back(MakeZipDirEntry("folder/", UINT64_MAX, 0, false));
+    const TZipBatch batch = SelectZipBatch(entries, std::vector<std::string>{"*.*"});
+    EXPECT_EQ(batch.Entries.size(), c.sizes.size());
+    EXPECT_EQ(batch.TotalBytes, c.total) << c.sizes.size() << " entries, the first " << c.sizes[0];
+  }
+}
+
 TEST_F(ZipMasterTest, DeviceNamesAreRefused) {
   Open(MakeZip({{"sub/NUL", Bytes("1")}, {"con", Bytes("2")}, {"ok", Bytes("3")}}));
   Extract({"*"});
