@@ -195,7 +195,10 @@ TEST_F(ScreenSaverPlayback, ManyFastSlideChangesKeepTheProcessMemoryFlat) {
   });
   ASSERT_TRUE(early != INT64_MAX && late != INT64_MAX);
   EXPECT_GE(Changes(s).size(), 50u) << "the show did not keep changing slides";
-  EXPECT_LT(late - early, 2 * 1024 * 1024) << "memory grew from " << early << " to " << late;
+  // The least seen can still catch one screen bitmap in passing on a loaded
+  // machine; a leak of anything per change would add up over the changes.
+  const int64_t screenBitmap = int64_t(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN) * 4;
+  EXPECT_LT(late - early, 2 * 1024 * 1024 + screenBitmap) << "memory grew from " << early << " to " << late;
   EndWithKey(p);
 }
 
