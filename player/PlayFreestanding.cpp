@@ -18,6 +18,8 @@ using namespace vcl;
 
 static const char* const kUnzEngineFile = "UnzDLL.dll";
 static const char* const kArchiveFile = "QVLBARC.ZIP";
+// How many previews may run side by side, each in its own folder.
+static const int kPreviewFolders = 100;
 
 std::string ArchivePassword() {
   std::string key = ProgramKeyName();
@@ -51,6 +53,7 @@ TPlayFreeStandingForm::TPlayFreeStandingForm(TComponent* AOwner) : TForm(AOwner)
   ZipMaster1->OnProgress = [this](TObject* s, TProgressType k, const std::string& n, int64_t sz) {
     ZipMaster1Progress(s, k, n, sz);
   };
+  ZipMaster1->OnFileCreated = [this](const std::string& f) { FRunFolder.Written(f); };
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
@@ -110,11 +113,9 @@ void TPlayFreeStandingForm::Fail(const std::string& Msg) {
 }
 
 void TPlayFreeStandingForm::RemoveWrittenFiles() {
-  if (FFolder.empty()) return;
-  RemoveShowFolder(FFolder);
+  // Another run's files may share the folder: only ours go.
   SetCurrentDir(FOldDir);
-  RemoveDirectoryA(FFolder.c_str());
-  FFolder.clear();
+  FRunFolder.RemoveWritten();
 }
 
 bool TPlayFreeStandingForm::UserInputSinceStart(bool Throttled) {
@@ -130,7 +131,19 @@ bool TPlayFreeStandingForm::UserInputSinceStart(bool Throttled) {
 void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   std::string folder;
   try {
-    folder = ShowTempFolder(GetTempFolder(), ParamStr(0), FPreview, FScreenSaver);
+    std::string temp = GetTempFolder();
+    auto candidate = [&](int n) { return ShowTempFolder(temp, ParamStr(0), FPreview, FScreenSaver, n); };
+    // The display settings start a new preview without waiting for the old
+    // one to end: a preview beside a live one takes a folder of its own.
+    if (FScreenSaver && FPreview) {
+      if (!FRunFolder.ClaimFirstFree(candidate, kPreviewFolders)) {
+        Fail("Every temporary folder of this program is in use.");
+        return;
+      }
+    } else {
+      FRunFolder.Use(candidate(0));
+    }
+    folder = FRunFolder.Path();
   } catch (const Exception& e) {
     Fail(e.Message);
     return;
@@ -163,10 +176,12 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   int code = 0;
   try {
     // The folder is made only now, so a run that fails before writing
-    // leaves none behind.
-    ForceDirectories(ExcludeTrailingBackslash(folder));
-    FFolder = folder;
+    // leaves none behind. A file is ours once we have created it: one that
+    // another run holds open is not.
+    FRunFolder.Create();
+    FRunFolder.CreateFile(folder + kUnzEngineFile);
     CopyStreamPart(*FStream, block.EngineOffset, block.EngineLength, folder + kUnzEngineFile);
+    FRunFolder.CreateFile(folder + kArchiveFile);
     CopyStreamPart(*FStream, block.ArchiveOffset, block.ArchiveLength, folder + kArchiveFile);
 
     ZipMaster1->DLLDirectory = folder.substr(0, folder.size() - 1);
@@ -230,7 +245,7 @@ void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
 void TPlayFreeStandingForm::CleanUp(int EntryCount) {
   ZipMaster1->SetZipFileName("");
   ZipMaster1->Unload_Unz_Dll();
-  RemoveFonts(FFolder);
+  RemoveFonts(FRunFolder.Path());
   ProgressBar1->SetMax(EntryCount + 2);
   ProgressBar1->SetPosition(0);
   Label1->SetCaption("Cleaning up...");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "player/RunFolder.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
@@ -55,9 +56,10 @@ class TPlayFreeStandingForm : public vcl::TForm {
 
   std::unique_ptr<vcl::THandleStream> FStream;
   HANDLE FFile = INVALID_HANDLE_VALUE;
-  // The run's temporary folder once this run has created it (empty before),
-  // and the current folder to return to.
-  std::string FFolder, FOldDir;
+  // The run's temporary folder with what the run wrote there, and the
+  // current folder to return to.
+  TRunFolder FRunFolder;
+  std::string FOldDir;
   // The session's last input time when the extraction began, and when input
   // was last looked for.
   DWORD FInputMark = 0, FInputChecked = 0;
