@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "player/QVLB_Common.h"
 #include "tests/support/FolderListing.h"
+#include "tests/support/PasswordSetting.h"
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
@@ -445,26 +448,106 @@ TEST_F(ScreenSaverRun, NoTemporaryPathEndsTheRunThroughItsFinalisation) {
   ShowWindow(tray, SW_HIDE);
 }
 
-TEST_F(ScreenSaverRun, AKeyDuringALongExtractionEndsTheRunAndRemovesWhatWasWritten) {
-  // Thousands of small sounds take seconds to unpack before any window.
-  std::vector<ZipItem> items = {{"QVLBFSS.bld", ValidShow()}};
-  for (int i = 0; i < 4000; ++i) items.push_back({"s" + IntToStr(i) + ".wav", Bytes("w"), true});
-  Make(items);
-  ScrProcess r(Exe, "/s");
-  ASSERT_TRUE(r.Started);
-  size_t seen = 0;
-  for (int i = 0; i < 400 && seen < 150 && r.Running(); ++i) {
-    Sleep(50);
-    seen = FilesIn(RunFolder).size();
+// The test's stand-in for the system's password checker, in the system
+// folder where the program looks for it, answering as QVLB_FAKE_PASSWORD
+// says ("1" accepts).
+class TSystemPasswordChecker {
+ public:
+  explicit TSystemPasswordChecker(bool Accepts) {
+    char sys[MAX_PATH] = "";
+    GetSystemDirectoryA(sys, MAX_PATH);
+    FPath = std::string(sys) + "\\PASSWORD.CPL";
+    Installed = CopyFileA((GetCurrentDir() + "\\fakecpl\\PASSWORD.CPL").c_str(), FPath.c_str(), FALSE) != FALSE;
+    _putenv(Accepts ? "QVLB_FAKE_PASSWORD=1" : "QVLB_FAKE_PASSWORD=0");
   }
-  ASSERT_GE(seen, 150u) << "the extraction did not get going";
-  ASSERT_LT(seen, 4000u) << "the extraction ended before the key";
-  ASSERT_EQ(r.WaitForWindow(50), nullptr);
-  scrprocess::PressKey(VK_SPACE);
-  EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the key";
-  ASSERT_TRUE(r.WaitForExit());
-  EXPECT_EQ(r.ExitCode(), 0u);
-  EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
+  ~TSystemPasswordChecker() {
+    DeleteFileA(FPath.c_str());
+    _putenv("QVLB_FAKE_PASSWORD=");
+  }
+  bool Installed = false;
+
+ private:
+  std::string FPath;
+};
+
+// Input while thousands of small sounds unpack, before any window of ours is
+// up: what would end the show ends the run and takes what it wrote; the rest
+// leaves it going to its first slide. The input is sent inside the session:
+// a key typed on the X display reaches the program only through a window of
+// its own.
+TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
+  const size_t kSounds = 2500;
+  showwriter::WShow show;
+  show.Slides.resize(1);
+  show.Slides[0].Duration = 1;  // the time rule
+  show.Slides[0].AdditionalTime = 60000;
+  std::vector<ZipItem> items = {{"QVLBFSS.bld", showwriter::WriteShow(show)}};
+  for (size_t i = 0; i < kSounds; ++i) items.push_back({"s" + IntToStr(static_cast<int>(i)) + ".wav", Bytes("w"), true});
+  Make(items);
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    bool ends;
+    bool passwordRefuses;  // a password is set and the system's check refuses
+  } cases[] = {
+      {"a key down", [] { scrprocess::PressKey(VK_SPACE); }, true, false},
+      {"a left click", [] { scrprocess::ClickLeft(); }, true, false},
+      {"a second move of the mouse",
+       [] {
+         scrprocess::MoveMouseBy(9, 7);
+         Sleep(200);
+         scrprocess::MoveMouseBy(9, 7);
+       },
+       true, false},
+      {"a key released alone", [] { scrprocess::ReleaseKey(VK_SPACE); }, false, false},
+      {"a single mouse event", [] { scrprocess::MoveMouseBy(9, 7); }, false, false},
+      {"a right click", [] { scrprocess::ClickRight(); }, false, false},
+      {"a key down where the password check refuses", [] { scrprocess::PressKey(VK_SPACE); }, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetCursorPos(300, 300);
+    DeleteFolder(RunFolder, true);
+    ScreenSavePasswordSetting password;
+    std::unique_ptr<TSystemPasswordChecker> checker;
+    if (c.passwordRefuses) {
+      password.Set(1);
+      checker = std::make_unique<TSystemPasswordChecker>(false);
+      ASSERT_TRUE(checker->Installed);
+    }
+    ScrProcess r(Exe, "/s");
+    ASSERT_TRUE(r.Started);
+    size_t seen = 0;
+    for (int i = 0; i < 400 && seen < 150 && r.Running(); ++i) {
+      Sleep(50);
+      seen = FilesIn(RunFolder).size();
+    }
+    ASSERT_GE(seen, 150u) << "the extraction did not get going";
+    ASSERT_LT(seen, kSounds) << "the extraction ended before the input";
+    ASSERT_EQ(r.WaitForWindow(50), nullptr);
+    c.input();
+    if (c.ends) {
+      EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the input";
+      ASSERT_TRUE(r.WaitForExit());
+      EXPECT_EQ(r.ExitCode(), 0u);
+      EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
+      continue;
+    }
+    Sleep(300);
+    EXPECT_GT(FilesIn(RunFolder).size(), seen) << "the extraction did not go on after the input";
+    HWND w = r.WaitForWindow(60000);
+    ASSERT_NE(w, nullptr) << "the run did not go on to its first slide";
+    if (c.passwordRefuses) {
+      // The show itself asks, and is refused too.
+      scrprocess::PressKey(VK_SPACE);
+      EXPECT_FALSE(r.WaitForExit(1500)) << "a refused key ended the show";
+      password.Set(0);
+    }
+    scrprocess::PressKey(VK_SPACE);
+    EXPECT_TRUE(r.WaitForExit(5000)) << "a key did not end the show";
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder));
+  }
 }
 
 TEST_F(ScreenSaverRun, ShowFileChoice) {
