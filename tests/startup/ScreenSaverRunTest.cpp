@@ -537,13 +537,14 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
     EXPECT_GT(FilesIn(RunFolder).size(), seen) << "the extraction did not go on after the input";
     HWND w = r.WaitForWindow(60000);
     ASSERT_NE(w, nullptr) << "the run did not go on to its first slide";
+    // The window may not have the focus yet: the key goes to it.
     if (c.passwordRefuses) {
       // The show itself asks, and is refused too.
-      scrprocess::PressKey(VK_SPACE);
+      PressKey(w);
       EXPECT_FALSE(r.WaitForExit(1500)) << "a refused key ended the show";
       password.Set(0);
     }
-    scrprocess::PressKey(VK_SPACE);
+    PressKey(w);
     EXPECT_TRUE(r.WaitForExit(5000)) << "a key did not end the show";
     EXPECT_EQ(r.ExitCode(), 0u);
     EXPECT_FALSE(DirectoryExists(RunFolder));
