@@ -61,16 +61,16 @@ void TRunFolder::CreateFile(const std::string& File) {
 
 void TRunFolder::Written(const std::string& File) {
   std::lock_guard<std::mutex> hold(FLock);
-  FFiles.insert(LowerCase(File));
+  FFiles.emplace(LowerCase(File), File);
 }
 
 void TRunFolder::RemoveWritten() {
-  std::set<std::string> files;
+  std::map<std::string, std::string> files;
   {
     std::lock_guard<std::mutex> hold(FLock);
     files.swap(FFiles);
   }
-  for (const std::string& f : files) {
+  for (const auto& [key, f] : files) {
     DWORD attr = GetFileAttributesA(f.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) continue;
     if (attr & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(f.c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY));

@@ -5,7 +5,7 @@
 
 #include <functional>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 class TRunFolder {
@@ -47,5 +47,7 @@ class TRunFolder {
   HANDLE FClaim = nullptr;
   bool FMade = false;
   std::mutex FLock;
-  std::set<std::string> FFiles;  // lower-cased paths
+  // By lower-cased path, the path as written: under Wine a path spelt in
+  // another case is found only by searching the folders on its way.
+  std::map<std::string, std::string> FFiles;
 };

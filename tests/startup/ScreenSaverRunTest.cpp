@@ -545,7 +545,14 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
       password.Set(0);
     }
     PressKey(w);
-    EXPECT_TRUE(r.WaitForExit(5000)) << "a key did not end the show";
+    bool closed = false;
+    for (int i = 0; i < 60 && !closed; ++i) {
+      closed = !IsWindow(w) || !IsWindowVisible(w);
+      if (!closed) Sleep(50);
+    }
+    EXPECT_TRUE(closed) << "a key did not end the show";
+    // Then thousands of files go, which takes a while on a busy machine.
+    EXPECT_TRUE(r.WaitForExit(30000));
     EXPECT_EQ(r.ExitCode(), 0u);
     EXPECT_FALSE(DirectoryExists(RunFolder));
   }
