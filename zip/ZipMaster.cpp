@@ -141,6 +141,7 @@ bool TZipMaster::ExtractEntry(int Index, const std::string& Target, std::vector<
     SetError(zeWrite, "Unable to create " + Target + ": " + SystemErrorText());
     return false;
   }
+  if (OnFileCreated) OnFileCreated(Target);
   bool ok = true;
   zip_file_t* zf = zip_fopen_index(Za(FArchive), static_cast<zip_uint64_t>(Index), 0);
   if (!zf) {

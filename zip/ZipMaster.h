@@ -44,6 +44,9 @@ class TZipMaster : public TComponent {
   std::string Password;
   int MinUnzDllVers = 0;
   TProgressEvent OnProgress;
+  // Told the path of every file an extraction creates or replaces, once it
+  // is open for writing, on the extracting thread.
+  std::function<void(const std::string& FileName)> OnFileCreated;
   // Entries above this uncompressed size are refused.
   uint64_t MaxEntrySize = uint64_t(1) << 30;
 

@@ -142,6 +142,24 @@ TEST_F(ZipMasterTest, OverwritesOnlyWhenAsked) {
   EXPECT_EQ(ReadFileBytes(Out + "\\x.txt"), Bytes("new"));
 }
 
+// What the extraction tells is what it wrote: not a file it left alone, not
+// a refused name, not an entry above the cap.
+TEST_F(ZipMasterTest, TellsEveryFileItCreatesOrReplaces) {
+  Open(MakeZip({{"new.txt", Bytes("1")}, {"kept.txt", Bytes("2")}, {"sub/Replaced.txt", Bytes("3")},
+                {"..", Bytes("4")}, {"big.bin", Bytes("12345")}}));
+  WriteFileBytes(Out + "\\kept.txt", Bytes("old"));
+  WriteFileBytes(Out + "\\Replaced.txt", Bytes("old"));
+  Zip.MaxEntrySize = 4;
+  std::vector<std::string> told;
+  Zip.OnFileCreated = [&](const std::string& f) { told.push_back(f); };
+  Zip.ExtrOptions = 0;
+  Extract({"kept.txt"});
+  EXPECT_TRUE(told.empty()) << told.front();
+  Zip.ExtrOptions = ExtrOverWrite;
+  Extract({"*.*"});
+  EXPECT_EQ(told, (std::vector<std::string>{Out + "\\new.txt", Out + "\\kept.txt", Out + "\\Replaced.txt"}));
+}
+
 TEST_F(ZipMasterTest, ReportsProgressOfABatch) {
   Open(MakeZip({{"d/one.bin", Pattern(200000, 1)}, {"two.bin", Pattern(5, 2), true}, {"skip.txt", Bytes("s")}}));
   struct Ev {
