@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "player/ExtractionInput.h"
+#include "player/RunFolder.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
@@ -51,14 +53,17 @@ class TPlayFreeStandingForm : public vcl::TForm {
   void PlayShowFile(const std::string& ShowFile);
   void CleanUp(int EntryCount);
   void RemoveWrittenFiles();
-  bool UserInputSinceStart(bool Throttled = true);
+  bool InputEndsRun(bool Throttled = true);
 
   std::unique_ptr<vcl::THandleStream> FStream;
   HANDLE FFile = INVALID_HANDLE_VALUE;
-  // The run's temporary folder once this run has created it (empty before),
-  // and the current folder to return to.
-  std::string FFolder, FOldDir;
-  // The session's last input time when the extraction began, and when input
-  // was last looked for.
-  DWORD FInputMark = 0, FInputChecked = 0;
+  // The run's temporary folder with what the run wrote there, and the
+  // current folder to return to.
+  TRunFolder FRunFolder;
+  std::string FOldDir;
+  // Input while the archive is unpacked, what it would do to the show, and
+  // when it was last looked at.
+  TExtractionInput FInput;
+  bool FEndOnInput = false;
+  DWORD FInputChecked = 0;
 };

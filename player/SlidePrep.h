@@ -85,6 +85,9 @@ std::string PlainFileName(const std::string& Name);
 // bookkeeping: no key or a value of 0 passes, as does a missing PASSWORD.CPL
 // (looked for in SystemFolder) or one without VerifyScreenSavePwd.
 bool SystemPasswordCheck(HWND Wnd, const std::string& SystemFolder);
+// Whether that check would ask anything: a password is set and the system
+// has the checker.
+bool PasswordCheckApplies(const std::string& SystemFolder);
 
 // The go-to-slide command's choice: shows the dialog with Index preselected
 // and answers True with the chosen index in Index, or False when cancelled.

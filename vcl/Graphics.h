@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BmpFormat.h"
 #include "Classes.h"
 
 namespace vcl {
@@ -350,14 +351,6 @@ unsigned DecodeStops();
 // Stored as in the component library: pfDevice first, pfCustom last.
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
-// Largest pixel memory a bitmap takes; bigger sizes raise EOutOfResources and
-// loaders refuse such images before allocating.
-constexpr int64_t MaxBitmapBytes = 256 * 1024 * 1024;
-// Bytes of one DIB row: padded to 4 bytes.
-constexpr int32_t DibRowBytes(int32_t width, int bits) {
-  return static_cast<int32_t>(((static_cast<int64_t>(width) * bits + 31) / 32) * 4);
-}
-
 class TBitmapCanvas;
 
 // A bottom-up DIB section. Pixel format, palette and size may be set in any
@@ -438,9 +431,8 @@ class TBitmap : public TGraphic {
   // Makes a DIB of format fmt and size w x h holding the old picture.
   void Rebuild(const DibFormat& fmt, int w, int h);
   DibFormat FormatFor(TPixelFormat pf) const;
-  // The pixels of a run-length BMP, from its data at dataAt.
-  void LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed, const DibFormat& f, int w,
-               int h);
+  // The pixels of a run-length BMP, from its data at the stream's position.
+  void LoadRle(TStream& s, const TBmpLayout& L, const DibFormat& f);
   void Adopt(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void AdoptLoaded(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void FreeContext() const;
