@@ -232,12 +232,13 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   // window is not up yet to see it. Then the progress handler serves the
   // show's own sound extractions, which input does not cancel.
   if (code == 0 && FEndOnInput && InputEndsRun(false)) code = zeAborted;
+  const bool readEndsOnInput = FEndOnInput;
   FEndOnInput = false;
   if (code == 0) {
     InstallFonts(folder);
     // Entries land without their folders: the show file is the extracted
     // file's own name.
-    PlayShowFile(folder + SafeEntryFileName(ShowFileEntryName(names)));
+    PlayShowFile(folder + SafeEntryFileName(ShowFileEntryName(names)), readEndsOnInput);
   } else if (!FScreenSaver) {
     std::string msg = "The following error occurred while attempting to extract your slide show files:\r" +
                       ZipMaster1->Message + " error code = " + IntToStr(code);
@@ -246,13 +247,13 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   CleanUp(names.Count());
 }
 
-void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
+void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile, bool EndOnInput) {
   // A show that fails to load or play still leads to the clean-up; the
   // program then ends without a message.
   try {
-    // A full-screen run ends on input while a long show is read, too.
+    // Input that ends the unpacking ends the reading of a long show too.
     std::function<bool()> inputQuery;
-    if (FScreenSaver && !FPreview) inputQuery = [this] { return UserInputSinceStart(); };
+    if (EndOnInput) inputQuery = [this] { return InputEndsRun(); };
     PlayOrPreviewShow(ShowFile, FImageList, FPreview, FScreenSaver, ZipMaster1, inputQuery);
   } catch (...) {
   }

@@ -50,7 +50,8 @@ class TPlayFreeStandingForm : public vcl::TForm {
   void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
   void FormDestroy(vcl::TObject* Sender);
   void Fail(const std::string& Msg);
-  void PlayShowFile(const std::string& ShowFile);
+  // EndOnInput: input that would end the show ends the reading of it.
+  void PlayShowFile(const std::string& ShowFile, bool EndOnInput);
   void CleanUp(int EntryCount);
   void RemoveWrittenFiles();
   bool InputEndsRun(bool Throttled = true);
