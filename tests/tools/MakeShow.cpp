@@ -31,6 +31,18 @@
 //                                samplesize, frames, width, height, bits,
 //                                compression, sizeimage)
 //   repeat N                     N more copies of the last slide
+//   bigcaption COUNT LENGTH FLAGS PATTERN
+//                                COUNT captions on the last slide, each one
+//                                line of LENGTH characters repeating PATTERN
+//                                (the rest of the line); FLAGS "plain" or
+//                                single, transparent and tag joined by "+"
+//                                (tag: the text is one date tag, in « »)
+//   sheetcaption LENGTH PATTERN  the style sheet's three extra captions, drawn
+//                                on every slide, get such a text
+//   texture PATH                 the last slide's background: PATH, tiled
+//   days MASK                    the weekdays the last slide may show (bit 0
+//                                Sunday; 0: never)
+//   randomlist N...              the style sheet's list for transition 255
 #include <windows.h>
 
 #include <algorithm>
@@ -211,6 +223,50 @@ std::vector<uint8_t> Build(const std::string& descPath) {
       WSlide copy = b.Last(line);
       const int n = std::stoi(rest);
       for (int i = 0; i < n; ++i) b.show.Slides.push_back(copy);
+    } else if (cmd == "bigcaption" || cmd == "sheetcaption") {
+      std::istringstream rs(rest);
+      int count = 1;
+      size_t length = 0;
+      std::string flags = "single", pattern;
+      if (cmd == "bigcaption") rs >> count >> length >> flags;
+      else rs >> length;
+      std::getline(rs >> std::ws, pattern);
+      if (pattern.empty()) pattern = "x";
+      if (count < 1 || count > 255) throw std::runtime_error("line " + std::to_string(line) + ": 1 to 255 captions");
+      const bool tag = flags.find("tag") != std::string::npos;
+      std::string text;
+      while (text.size() < length) text += pattern;
+      text.resize(length);
+      if (tag) text = "\xAB" + text + "\xBB";
+      WCaption c;
+      c.FontName = "Arial";
+      c.FontSize = 20;
+      c.Width = b.show.DesignX;
+      c.Lines = {text};
+      c.SingleLine = flags.find("single") != std::string::npos;
+      c.Transparent = flags.find("transparent") != std::string::npos;
+      if (cmd == "sheetcaption") {
+        c.HorzPlacement = 1;  // centred at the top, as the style sheet's own
+        c.VertPlacement = 2;
+        for (WCaption& e : b.show.StyleSheet.ExtraCaptions) e = c;
+      } else {
+        WSlide& sl = b.Last(line);
+        for (int i = 0; i < count; ++i) {
+          c.Top = 40 * (i % 16);
+          sl.Captions.push_back(c);
+        }
+      }
+    } else if (cmd == "texture") {
+      WBackground& back = b.Last(line).Background;
+      back.Texture = kShowFolder + b.AddFile(rest);
+      back.UseTexture = 1;
+      back.TextureTiled = 1;
+    } else if (cmd == "days") {
+      b.Last(line).Schedule.DayMask = static_cast<uint8_t>(std::stoi(rest));
+    } else if (cmd == "randomlist") {
+      std::istringstream rs(rest);
+      b.show.StyleSheet.RandomTransitions.clear();
+      for (int n; rs >> n;) b.show.StyleSheet.RandomTransitions.push_back(static_cast<uint8_t>(n));
     } else if (cmd == "thumbnailsize") {
       b.show.ThumbnailSize = static_cast<uint8_t>(std::stoi(rest));
     } else if (cmd == "time") {
