@@ -69,23 +69,23 @@ template <class Measure>
 void TwoSizes(bench::TReporter& r, const std::string& what, int small, Measure measure) {
   const double a = measure(small);
   const double b = measure(small * 10);
-  r.Figure(what + " " + std::to_string(small), a, "ms");
-  r.Figure(what + " " + std::to_string(small * 10), b, "ms");
-  r.Figure(what + " ratio", a > 0 ? b / a : 0, "x");
+  r.Figure(what + ", " + std::to_string(small), a, "ms");
+  r.Figure(what + ", " + std::to_string(small * 10), b, "ms");
+  r.Figure(what + ", ratio (<= 12: linear)", a > 0 ? b / a : 0, "x");
 }
 
 }  // namespace
 
 QVLB_BENCHMARK("scale/load-slides") {
-  TwoSizes(r, "load, slides:", 1000, [&](int count) { return LoadMs(ManySlides(count)); });
+  TwoSizes(r, "load, slides", 1000, [&](int count) { return LoadMs(ManySlides(count)); });
 }
 
 QVLB_BENCHMARK("scale/load-thumbnails") {
-  TwoSizes(r, "load, slides with thumbnails:", 500, [&](int count) { return LoadMs(ManyThumbnails(count)); });
+  TwoSizes(r, "load, slides with thumbnails", 500, [&](int count) { return LoadMs(ManyThumbnails(count)); });
 }
 
 QVLB_BENCHMARK("scale/end-show") {
-  TwoSizes(r, "end, slides:", 10000, [&](int count) {
+  TwoSizes(r, "end, slides", 10000, [&](int count) {
     vcl::TStringList slides;
     auto show = std::make_unique<TSlideShow>(&slides, nullptr);
     AddSlides(*show, count, true);
@@ -96,13 +96,14 @@ QVLB_BENCHMARK("scale/end-show") {
 // One normal slide, then slides whose schedule refuses every day: the
 // search from the first slide asks every one of them.
 QVLB_BENCHMARK("scale/schedules") {
-  TwoSizes(r, "schedules searched:", 2000, [&](int count) {
+  TwoSizes(r, "schedules searched", 2000, [&](int count) {
     TSlideShow show(nullptr, nullptr);
     AddSlides(show, 1, true);
     AddSlides(show, count, false);
     auto* form = new TSlidePrepForm(vcl::Application, 0, vcl::TPoint(1024, 768), &show, false, true, nullptr);
     form->FLoop = true;
-    const double ms = bench::BestMs(3, [&] {
+    // Microseconds a search: the best of many.
+    const double ms = bench::BestMs(50, [&] {
       form->FNextIndex = 0;
       form->FindNextSlide();
     });
