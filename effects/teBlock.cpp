@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/teRects.h"
 #include "effects/teRender.h"
 #include "vcl/System.h"
 

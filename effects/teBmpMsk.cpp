@@ -58,10 +58,8 @@ int TBmpMaskTransition::GetBitmapsWidth(int Width) const {
 }
 
 void TBmpMaskTransition::ReleaseRun() {
-  ReleaseBlendProc(BandProc);
-  BandProc = nullptr;
-  ReleaseBlendProc(LateBandProc);
-  LateBandProc = nullptr;
+  BandProc.reset();
+  LateBandProc.reset();
   StretchedMask.reset();
 }
 
@@ -129,13 +127,13 @@ void TBmpMaskTransition::RenderSmoothStep(TTETransitionData& Data, int CurrentSt
   UnUpdateRect = TRect();
   TBitmap* work = Data.WorkBitmap;
   TBitmap* mask = StretchedMask.get();
-  if (!work || !Data.OldPicture || !Data.NewPicture || !mask) return;
+  if (!work || !Data.OldPicture || !Data.NewPicture || !mask || !BandProc || !LateBandProc) return;
   const int picRow = RowBytesOf(work);
   if (RowBytesOf(Data.OldPicture) != picRow || RowBytesOf(Data.NewPicture) != picRow) return;
   const int height = std::min({Data.Height, work->Height(), Data.OldPicture->Height(), Data.NewPicture->Height()});
   GdiFlush();
   // Past step 255 the threshold goes below 0: the late routine adds it.
-  BandBlendRect(BandProc, LateBandProc, PixelsEnd(work), PixelsEnd(Data.NewPicture), PixelsEnd(Data.OldPicture),
+  BandBlendRect(*BandProc, *LateBandProc, PixelsEnd(work), PixelsEnd(Data.NewPicture), PixelsEnd(Data.OldPicture),
                 PixelsEnd(mask), picRow, RowBytesOf(mask), mask->Width(), height, 255 - CurrentStep, UpdateRect,
                 UnUpdateRect);
 }

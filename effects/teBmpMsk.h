@@ -2,8 +2,10 @@
 // moment its pixels turn new, the highest first. With SmoothingLevel above
 // 0 a pixel fades in while the step passes a band of levels above it.
 #pragma once
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "effects/teMskWk.h"
 #include "effects/teTimed.h"
@@ -43,8 +45,8 @@ class TBmpMaskTransition : public TTimedTransitionEffect {
   void RenderHardStep(TTETransitionData& Data, int CurrentStep, int PreviousStep);
   void RenderSmoothStep(TTETransitionData& Data, int CurrentStep);
 
-  TBlendProc* BandProc = nullptr;
-  TBlendProc* LateBandProc = nullptr;
+  std::optional<TBlendProc> BandProc;
+  std::optional<TBlendProc> LateBandProc;
   std::unique_ptr<vcl::TBitmap> StretchedMask;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "effects/teRects.h"
+
 using namespace vcl;
 
 VCL_IMPLEMENT_CLASS(TDiagonalTransition, TMaskedTransition)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "effects/teRects.h"
 #include "effects/teRender.h"
 #include "vcl/System.h"
 
@@ -25,8 +26,6 @@ TColor PaletteGrey(int Level) {
 TMaskedTransition::TMaskedTransition(TComponent* AOwner) : TTimedTransitionEffect(AOwner) {}
 
 TMaskedTransition::~TMaskedTransition() {
-  ReleaseBlendProc(SmoothBlendProc);
-  SmoothBlendProc = nullptr;
   FreeMasks();
 }
 
@@ -131,7 +130,6 @@ void TMaskedTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
     };
     GreyMask = makeGrey();
     if (UsesTwoSmoothMasks()) PrevGreyMask = makeGrey();
-    ReleaseBlendProc(SmoothBlendProc);
     SmoothBlendProc = CreateSmoothBlendProc();
   } else {
     auto makeMono = [&] {
@@ -152,8 +150,7 @@ void TMaskedTransition::Initialize(TTETransitionData& Data, int& TotalSteps) {
 }
 
 void TMaskedTransition::Finalize(TTETransitionData& Data) {
-  ReleaseBlendProc(SmoothBlendProc);
-  SmoothBlendProc = nullptr;
+  SmoothBlendProc.reset();
   FreeMasks();
   // Both passes of a two-pass run look alike.
   bool firstOfTwo = GetPasses() == 2 && SupportsTwoPasses() && !FSecondPass;
@@ -282,7 +279,7 @@ void TMaskedTransition::RenderSmoothStep(TTETransitionData& Data, int CurrentSte
                 [&](const TRect& U, const TRect& N) { FadeFromPrevGreyMask(g, prev, greyRow, gw, gh, X, U, N); });
   }
   TBitmap* work = Data.WorkBitmap;
-  if (!work || !Data.OldPicture || !Data.NewPicture) return;
+  if (!work || !Data.OldPicture || !Data.NewPicture || !SmoothBlendProc) return;
   int picRow = RowBytesOf(work);
   if (RowBytesOf(Data.OldPicture) != picRow || RowBytesOf(Data.NewPicture) != picRow) return;
   uint8_t* w = PixelsEnd(work);
@@ -290,6 +287,6 @@ void TMaskedTransition::RenderSmoothStep(TTETransitionData& Data, int CurrentSte
   const uint8_t* o = PixelsEnd(Data.OldPicture);
   int height = std::min({gh, work->Height(), Data.OldPicture->Height(), Data.NewPicture->Height()});
   ForEachArea(UpdateRect, UnUpdateRect, [&](const TRect& U, const TRect& N) {
-    SmoothBlendRect(SmoothBlendProc, w, n, o, g, picRow, greyRow, gw, height, U, N);
+    SmoothBlendRect(*SmoothBlendProc, w, n, o, g, picRow, greyRow, gw, height, U, N);
   });
 }

@@ -3,7 +3,9 @@
 // (8-bit grey, each painted region fades from old to new over several steps).
 // An effect says how many mask steps it has and paints the mask of a step.
 #pragma once
+
 #include <cstdint>
+#include <optional>
 
 #include "effects/teMskWk.h"
 #include "effects/teTimed.h"
@@ -71,7 +73,7 @@ class TMaskedTransition : public TTimedTransitionEffect {
 
   mutable uint16_t RandomStyle = 0;
   mutable uint16_t RandomSubStyle = 0;
-  TBlendProc* SmoothBlendProc = nullptr;
+  std::optional<TBlendProc> SmoothBlendProc;
   uint16_t FStyleCount = 1;
   vcl::TBitmap* Mask = nullptr;
   vcl::TBitmap* PrevMask = nullptr;

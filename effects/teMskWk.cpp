@@ -16,20 +16,7 @@ using namespace vcl;
 
 uint8_t* PixelsEnd(TBitmap* Bitmap) { return Bitmap->ScanLine(0) + RowBytesOf(Bitmap); }
 
-int RowBytesOf(const TBitmap* Bitmap) { return ((Bitmap->Width() * Bitmap->BitCount() + 31) / 32) * 4; }
-
-TRect UnionOfRects(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return Rect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-              std::max(A.Bottom, B.Bottom));
-}
-
-TRect ClippedRect(const TRect& R, const TRect& Bounds) {
-  RECT a = R, b = Bounds, out;
-  if (!IntersectRect(&out, &a, &b)) return TRect();
-  return out;
-}
+int RowBytesOf(const TBitmap* Bitmap) { return DibRowBytes(Bitmap->Width(), Bitmap->BitCount()); }
 
 float BytesPerPixelOf(TPixelFormat Format) {
   static const float table[] = {0.0f, 0.125f, 0.5f, 1.0f, 2.0f, 2.0f, 3.0f, 4.0f, 0.0f};
@@ -280,15 +267,6 @@ void FadeFromPrevGreyMask(uint8_t* Grey, const uint8_t* PrevGrey, int RowBytes, 
 
 // ---- Blends ------------------------------------------------------------------
 
-enum TBlendKind : uint8_t { bkSmooth, bkBandSub, bkBandAdd };
-
-struct TBlendProc {
-  TBlendVariant Variant;
-  TBlendKind Kind;
-  int Shift;      // band: w = t << Shift
-  int BandWidth;  // band: t is at most this
-};
-
 namespace {
 
 // The weight (0..256) of the A picture for mask value m.
@@ -434,7 +412,7 @@ void BlendRect(const TBlendProc& P, uint8_t* Dst, const uint8_t* A, const uint8_
   }
 }
 
-TBlendProc* NewBlendProc(TBlendVariant V, TBlendKind K, int BandWidth) {
+TBlendProc NewBlendProc(TBlendVariant V, TBlendKind K, int BandWidth) {
   int shift = 0;
   if (K != bkSmooth) {
     BandWidth = std::clamp(BandWidth, 1, 256);
@@ -443,7 +421,7 @@ TBlendProc* NewBlendProc(TBlendVariant V, TBlendKind K, int BandWidth) {
   if (V != TBlendVariant::Scalar && !HasMMX) V = TBlendVariant::Scalar;
   if (V == TBlendVariant::SSE2 && !HasSSE2) V = HasMMXExtensions ? TBlendVariant::MMXExtensions : TBlendVariant::MMX;
   if (V == TBlendVariant::MMXExtensions && !HasMMXExtensions) V = TBlendVariant::MMX;
-  return new TBlendProc{V, K, shift, BandWidth};
+  return TBlendProc{V, K, shift, BandWidth};
 }
 
 }  // namespace
@@ -465,29 +443,27 @@ TBlendVariant PreferredBlendVariant() {
   return HasMMX ? TBlendVariant::MMX : TBlendVariant::Scalar;
 }
 
-TBlendProc* CreateSmoothBlendProc() { return CreateSmoothBlendProc(PreferredBlendVariant()); }
-TBlendProc* CreateSmoothBlendProc(TBlendVariant Variant) { return NewBlendProc(Variant, bkSmooth, 0); }
-void ReleaseBlendProc(TBlendProc* Proc) { delete Proc; }
+TBlendProc CreateSmoothBlendProc() { return CreateSmoothBlendProc(PreferredBlendVariant()); }
+TBlendProc CreateSmoothBlendProc(TBlendVariant Variant) { return NewBlendProc(Variant, bkSmooth, 0); }
 
-void SmoothBlendRect(TBlendProc* Proc, uint8_t* Work, const uint8_t* New, const uint8_t* Old, const uint8_t* Grey,
+void SmoothBlendRect(const TBlendProc& Proc, uint8_t* Work, const uint8_t* New, const uint8_t* Old, const uint8_t* Grey,
                      int PicRowBytes, int MaskRowBytes, int MaskWidth, int Height, const TRect& U, const TRect& N) {
-  if (Proc) BlendRect(*Proc, Work, Old, New, Grey, PicRowBytes, MaskRowBytes, MaskWidth, Height, 0, U, N);
+  BlendRect(Proc, Work, Old, New, Grey, PicRowBytes, MaskRowBytes, MaskWidth, Height, 0, U, N);
 }
 
-TBlendProc* CreateBandBlendProc(int BandWidth, bool Add) {
+TBlendProc CreateBandBlendProc(int BandWidth, bool Add) {
   return CreateBandBlendProc(BandWidth, Add, PreferredBlendVariant());
 }
-TBlendProc* CreateBandBlendProc(int BandWidth, bool Add, TBlendVariant Variant) {
+TBlendProc CreateBandBlendProc(int BandWidth, bool Add, TBlendVariant Variant) {
   return NewBlendProc(Variant, Add ? bkBandAdd : bkBandSub, BandWidth);
 }
 
-void BandBlendRect(TBlendProc* SubProc, TBlendProc* AddProc, uint8_t* Dst, const uint8_t* A, const uint8_t* B,
+void BandBlendRect(const TBlendProc& SubProc, const TBlendProc& AddProc, uint8_t* Dst, const uint8_t* A, const uint8_t* B,
                    const uint8_t* Mask, int PicRowBytes, int MaskRowBytes, int MaskWidth, int Height, int Level,
                    const TRect& U, const TRect& N) {
-  TBlendProc* p = Level >= 0 ? SubProc : AddProc;
-  if (!p) return;
+  const TBlendProc& p = Level >= 0 ? SubProc : AddProc;
   int l = std::min(std::abs(Level), 255);
-  BlendRect(*p, Dst, A, B, Mask, PicRowBytes, MaskRowBytes, MaskWidth, Height, l, U, N);
+  BlendRect(p, Dst, A, B, Mask, PicRowBytes, MaskRowBytes, MaskWidth, Height, l, U, N);
 }
 
 // ---- Level masks -------------------------------------------------------------

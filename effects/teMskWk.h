@@ -15,11 +15,6 @@ uint8_t* PixelsEnd(vcl::TBitmap* Bitmap);
 // Bytes of one row of the bitmap's DIB.
 int RowBytesOf(const vcl::TBitmap* Bitmap);
 
-// The bounding rectangle of both (an empty one counts as absent), and the
-// part of R inside Bounds (empty when none).
-vcl::TRect UnionOfRects(const vcl::TRect& A, const vcl::TRect& B);
-vcl::TRect ClippedRect(const vcl::TRect& R, const vcl::TRect& Bounds);
-
 // A piece of an update area: walk from -Count (relative to the piece's end)
 // upwards, Width pixels, then Skip pixels, until the index reaches 0.
 struct RowSpan {
@@ -71,20 +66,25 @@ void FadeGreyMask(uint8_t* Grey, int RowBytes, int Width, int Height, int X, con
 void FadeFromPrevGreyMask(uint8_t* Grey, const uint8_t* PrevGrey, int RowBytes, int Width, int Height, int X,
                           const vcl::TRect& U, const vcl::TRect& N);
 
-// A routine blending 8 32-bit pixels a time by 8 weights. The variant is fixed
-// when it is made; the caller releases it.
-struct TBlendProc;
 enum class TBlendVariant : uint8_t { Scalar, MMX, MMXExtensions, SSE2 };
+enum TBlendKind : uint8_t { bkSmooth, bkBandSub, bkBandAdd };
+// A routine blending 8 32-bit pixels a time by 8 weights. The variant is fixed
+// when it is made.
+struct TBlendProc {
+  TBlendVariant Variant;
+  TBlendKind Kind;
+  int Shift;      // band: w = t << Shift
+  int BandWidth;  // band: t is at most this
+};
 // The variant the processor allows (SSE2 first, then the extensions).
 TBlendVariant PreferredBlendVariant();
 // Whether graded blends may run: MMX and a display of 15 to 32 bits.
 bool MachineAllowsSmoothing();
-TBlendProc* CreateSmoothBlendProc();
-TBlendProc* CreateSmoothBlendProc(TBlendVariant Variant);
-void ReleaseBlendProc(TBlendProc* Proc);
+TBlendProc CreateSmoothBlendProc();
+TBlendProc CreateSmoothBlendProc(TBlendVariant Variant);
 // Old and new by the grey mask into the work bitmap within U less N: grey m
 // weighs the old picture by (m + 1) / 256 (0 for m = 0).
-void SmoothBlendRect(TBlendProc* Proc, uint8_t* Work, const uint8_t* New, const uint8_t* Old, const uint8_t* Grey,
+void SmoothBlendRect(const TBlendProc& Proc, uint8_t* Work, const uint8_t* New, const uint8_t* Old, const uint8_t* Grey,
                      int PicRowBytes, int MaskRowBytes, int MaskWidth, int Height, const vcl::TRect& U,
                      const vcl::TRect& N);
 
@@ -93,10 +93,10 @@ void SmoothBlendRect(TBlendProc* Proc, uint8_t* Work, const uint8_t* New, const 
 void CopyThroughLevelMask(uint8_t* Dst, const uint8_t* Src, const uint8_t* Mask, int Count, int Lo, int Hi,
                           vcl::TPixelFormat Format);
 // BandWidth is a power of two from 4 to 128; Add selects the adding variant.
-TBlendProc* CreateBandBlendProc(int BandWidth, bool Add);
-TBlendProc* CreateBandBlendProc(int BandWidth, bool Add, TBlendVariant Variant);
+TBlendProc CreateBandBlendProc(int BandWidth, bool Add);
+TBlendProc CreateBandBlendProc(int BandWidth, bool Add, TBlendVariant Variant);
 // A by weight t * 256 / BandWidth over B, t = m - L (subtracting, L >= 0) or
 // m + |L| (adding, L < 0), clamped to 0..BandWidth.
-void BandBlendRect(TBlendProc* SubProc, TBlendProc* AddProc, uint8_t* Dst, const uint8_t* A, const uint8_t* B,
+void BandBlendRect(const TBlendProc& SubProc, const TBlendProc& AddProc, uint8_t* Dst, const uint8_t* A, const uint8_t* B,
                    const uint8_t* Mask, int PicRowBytes, int MaskRowBytes, int MaskWidth, int Height, int Level,
                    const vcl::TRect& U, const vcl::TRect& N);

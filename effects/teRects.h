@@ -12,12 +12,21 @@ inline vcl::TRect Intersection(const vcl::TRect& A, const vcl::TRect& B) {
                    std::min(A.Bottom, B.Bottom));
 }
 
-// An empty rectangle adds nothing to the other.
-inline void UniteInto(vcl::TRect& Target, const vcl::TRect& R) {
-  RECT u;
-  UnionRect(&u, vcl::AsRECT(Target), vcl::AsRECT(R));
-  Target = u;
+// The part of R inside Bounds; an empty rectangle when they do not overlap.
+inline vcl::TRect ClippedRect(const vcl::TRect& R, const vcl::TRect& Bounds) {
+  vcl::TRect i = Intersection(R, Bounds);
+  return i.IsEmpty() ? vcl::TRect() : i;
 }
+
+// The smallest rectangle holding both; an empty rectangle adds nothing to
+// the other.
+inline vcl::TRect UnionOfRects(const vcl::TRect& A, const vcl::TRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return vcl::Rect(std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                   std::max(A.Bottom, B.Bottom));
+}
+inline void UniteInto(vcl::TRect& Target, const vcl::TRect& R) { Target = UnionOfRects(Target, R); }
 
 // The parts of A outside B, as at most four rectangles (bands above and
 // below B across A, then beside it); answers how many.

@@ -107,7 +107,7 @@ int BytesPerScanline(const TBitmap* Bitmap, TPixelFormat PixelFormat, int Alignm
 TBitmapRows::TBitmapRows(TBitmap* Bitmap) {
   if (!Bitmap || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
   FRow0 = Bitmap->ScanLine(0);  // the one flush
-  FRowBytes = (static_cast<ptrdiff_t>(Bitmap->Width()) * Bitmap->BitCount() + 31) / 32 * 4;
+  FRowBytes = DibRowBytes(Bitmap->Width(), Bitmap->BitCount());
 }
 
 HPALETTE CreateSystemPalette() {

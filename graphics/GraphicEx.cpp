@@ -1,6 +1,11 @@
 #include "GraphicEx.h"
 
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "Resample.h"
 
@@ -23,10 +28,73 @@ void RawImageToBitmap(const TRawImage& Image, vcl::TBitmap& Bitmap) {
   }
 }
 
+namespace {
+
+// One decode on a worker thread. The caller may stop waiting for it; the
+// worker then drops what it made once it is done.
+struct TDecodeJob {
+  TDecodeJob() : Done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~TDecodeJob() { CloseHandle(Done); }
+  std::vector<uint8_t> Data;
+  TRawImage Image;
+  std::exception_ptr Error;
+  std::atomic<bool> Abandoned{false};
+  HANDLE Done;
+};
+
+// A decode given up on that may still be running.
+std::shared_ptr<TDecodeJob> AbandonedJob;
+
+// Waits for the job, asking whether to stop waiting; EAbort when so.
+void WaitFor(const std::shared_ptr<TDecodeJob>& Job) {
+  while (WaitForSingleObject(Job->Done, 20) == WAIT_TIMEOUT) {
+    if (vcl::DecodeShouldStop()) {
+      Job->Abandoned = true;
+      AbandonedJob = Job;
+      throw vcl::EAbort();
+    }
+  }
+}
+
+// The decoders hold the caller until the picture is done: a worker does the
+// work when the caller wants to be able to stop waiting, so that input
+// reaches it at once even in the middle of a huge picture.
+void Decode(const TGraphicFormat* Format, std::vector<uint8_t>& Data, TRawImage& Image) {
+  // One decode at a time: two could need twice the memory.
+  if (AbandonedJob) {
+    if (vcl::DecodeStopQuerySet())
+      WaitFor(AbandonedJob);
+    else
+      WaitForSingleObject(AbandonedJob->Done, INFINITE);
+    AbandonedJob.reset();
+  }
+  if (!vcl::DecodeStopQuerySet()) {
+    Format->Decode(Data.data(), Data.size(), Image);
+    return;
+  }
+  auto job = std::make_shared<TDecodeJob>();
+  job->Data = std::move(Data);
+  std::thread([job, Format] {
+    try {
+      Format->Decode(job->Data.data(), job->Data.size(), job->Image);
+    } catch (...) {
+      job->Error = std::current_exception();
+    }
+    job->Data = {};
+    if (job->Abandoned) job->Image = TRawImage();
+    SetEvent(job->Done);
+  }).detach();
+  WaitFor(job);
+  if (job->Error) std::rethrow_exception(job->Error);
+  Image = std::move(job->Image);
+}
+
+}  // namespace
+
 void TGraphicExGraphic::LoadFromStream(vcl::TStream& Stream) {
   std::vector<uint8_t> data = ReadContent(Stream, FFormat->Name);
   TRawImage image;
-  FFormat->Decode(data.data(), data.size(), image);
+  Decode(FFormat, data, image);
   data = {};
   RawImageToBitmap(image, *this);
 }

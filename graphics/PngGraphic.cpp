@@ -2,6 +2,9 @@
 // lengths itself; we only add the pixel cap before anything is allocated.
 #include <png.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "GraphicFormats.h"
 
 namespace gfx {
@@ -11,7 +14,24 @@ bool CanLoadPNG(const uint8_t* Head, size_t HeadSize, uint64_t) {
   return HeadSize >= 8 && png_sig_cmp(Head, 0, 8) == 0;
 }
 
+// libpng's simplified reader only warns about a chunk longer than it
+// allows, and takes an ancillary chunk's claimed size in memory before it
+// finds the data missing: every chunk up to the end must lie in the file.
+void CheckChunksFit(const uint8_t* Data, size_t Size) {
+  TByteReader r(Data, Size, "PNG");
+  r.Seek(8);
+  while (r.Remaining() >= 8) {
+    const uint32_t length = r.U32BE();
+    const bool end = std::memcmp(r.Take(4), "IEND", 4) == 0;
+    if (length > r.Remaining()) r.Fail("chunk longer than the file");
+    r.Skip(length);
+    if (end) return;
+    r.Skip(std::min<size_t>(4, r.Remaining()));  // its CRC, which libpng checks
+  }
+}
+
 void DecodePNG(const uint8_t* Data, size_t Size, TRawImage& Image) {
+  CheckChunksFit(Data, Size);
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, Data, Size)) RaiseInvalid("PNG", png.message);

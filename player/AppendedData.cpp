@@ -29,10 +29,11 @@ void CopyStreamPart(TStream& Source, int64_t Offset, int64_t Length, const std::
 }
 
 std::string ShowTempFolder(const std::string& TempFolder, const std::string& ProgramPath, bool Preview,
-                           bool ScreenSaver) {
+                           bool ScreenSaver, int Number) {
   std::string stem = ChangeFileExt(ExtractFileName(ProgramPath), "");
-  const char* tail = !ScreenSaver ? "\\" : Preview ? "~p\\" : "~s\\";
-  return IncludeTrailingBackslash(TempFolder) + stem + tail;
+  std::string tail = !ScreenSaver ? "" : Preview ? "~p" : "~s";
+  if (ScreenSaver && Preview && Number > 0) tail += IntToStr(Number);
+  return IncludeTrailingBackslash(TempFolder) + stem + tail + "\\";
 }
 
 std::string ShowFileEntryName(const TStringList& EntryNames) {

@@ -46,9 +46,10 @@ constexpr int32_t CopyPieceBytes = 1 << 20;
 void CopyStreamPart(vcl::TStream& Source, int64_t Offset, int64_t Length, const std::string& FileName);
 
 // The temporary folder of a run, ending in a backslash: the screen-saver
-// runs keep preview and full-screen folders apart.
+// runs keep preview and full-screen folders apart. A preview beside a live
+// one takes a numbered folder (Number 1 and up).
 std::string ShowTempFolder(const std::string& TempFolder, const std::string& ProgramPath, bool Preview,
-                           bool ScreenSaver);
+                           bool ScreenSaver, int Number = 0);
 
 // The archive entry to use as the show description: the first whose
 // lower-cased name contains ".bld", else the last entry; lower-cased; empty

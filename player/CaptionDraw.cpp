@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "player/CaptionWrap.h"
 #include "vcl/DateTimeFormat.h"
 #include "vcl/SysUtils.h"
 
@@ -31,7 +33,7 @@ int TruncToInt(double v) {
   return static_cast<int>(std::trunc(v));
 }
 
-std::string TagValue(const std::string& Name, const TSlide* Slide, int SlideNumber) {
+std::string TagValue(const std::string& Name, const TSlide* Slide, int SlideNumber, std::optional<TDateTime>& At) {
   std::string key = LowerCase(Name);
   if (key == "s") return IntToStr(SlideNumber);
   if (key == "f" || key == "p" || key == "e") {
@@ -44,7 +46,8 @@ std::string TagValue(const std::string& Name, const TSlide* Slide, int SlideNumb
     if (key == "f") return name.substr(0, name.size() - ext.size());
     return ext.empty() ? ext : ext.substr(1);
   }
-  return FormatDateTime(Name, Now());
+  if (!At) At = Now();
+  return FormatDateTime(Name, *At);
 }
 
 void SelectCaptionFont(const TSlideCaption* Caption, TCanvas* Canvas) {
@@ -70,13 +73,14 @@ void GetCaptionText(const TSlideCaption* Caption, std::string& Text) {
 
 std::string ExpandCaptionTags(const std::string& Text, const TSlide* Slide, int SlideNumber) {
   std::string out;
+  std::optional<TDateTime> at;
   size_t pos = 0;
   for (;;) {
     size_t open = Text.find(CaptionTagOpen, pos);
     size_t close = open == std::string::npos ? open : Text.find(CaptionTagClose, open + 1);
     if (close == std::string::npos) break;
     out.append(Text, pos, open - pos);
-    out += TagValue(Text.substr(open + 1, close - open - 1), Slide, SlideNumber);
+    out += TagValue(Text.substr(open + 1, close - open - 1), Slide, SlideNumber, at);
     pos = close + 1;
   }
   out.append(Text, pos, std::string::npos);
@@ -93,36 +97,87 @@ int MeasureCaptionWidth(const TSlideCaption* Caption, std::string Text) {
   return Caption->FWidth;
 }
 
-void DrawCaption(const TSlideCaption* Caption, TCanvas* Canvas, int AreaWidth, int AreaHeight, TPoint DesignSize,
-                 const TSlide* Slide, int SlideNumber, bool PreScaled, HRGN Region, TRect& OutRect) {
+namespace {
+
+// A multi-line text up to this long goes to DrawText whole; past it, DrawText's
+// rescan of the paragraph for every line would grow with the square of the
+// length, so the lines are walked once and only those near the canvas drawn.
+constexpr size_t WalkedTextLength = 4096;
+
+// Lines this far outside the canvas's clip box are still drawn, for glyphs
+// that reach past their own line.
+constexpr int DrawnLineMargin = 4;
+
+// Floor division (positions above the canvas are negative).
+int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// Draws the walked lines First..Last of Block at their places in TextRect:
+// DrawText is given the text from the first one's start on, enough of it
+// that each of those lines lays out as in the whole text, and a rectangle
+// whose bottom makes the last of them its last line.
+void DrawWalkedLines(HDC dc, const TCaptionBlock& Block, const TRect& TextRect, int First, int Last, UINT Flags) {
+  const int count = static_cast<int>(Block.LineStarts.size());
+  const size_t from = static_cast<size_t>(Block.LineStarts[First]);
+  const size_t to = Last == count - 1 ? Block.Wide.size()
+                                      : std::min(Block.Wide.size(), static_cast<size_t>(Block.LineStarts[Last]) +
+                                                                        DrawTextLineBuffer);
+  const int lastTop = TextRect.Top + Last * Block.LineHeight;
+  RECT r{TextRect.Left, TextRect.Top + First * Block.LineHeight, TextRect.Right,
+         Last == count - 1 ? TextRect.Bottom : lastTop + Block.LineHeight - 1};
+  DrawTextW(dc, Block.Wide.data() + from, static_cast<int>(to - from), &r, Flags);
+}
+
+}  // namespace
+
+bool MeasureCaption(const TSlideCaption* Caption, TCanvas* Canvas, const TSlide* Slide, int SlideNumber,
+                    TCaptionBlock& Block) {
+  Block = TCaptionBlock();
   std::string text;
   GetCaptionText(Caption, text);
-  if (text.empty()) {
-    OutRect = TRect(0, 0, 0, 0);
-    return;
-  }
+  if (text.empty()) return false;
   text = ExpandCaptionTags(text, Slide, SlideNumber);
   const bool single = Caption->FSingleLine;
 
   SelectCaptionFont(Caption, Canvas);
+  HDC dc = Canvas->Handle();
   int w = MeasureCaptionWidth(Caption, text);
   // No word may be wider than the block: a piece runs from the character
-  // after a cut up to the next blank or carriage return.
-  std::string cut = text + ' ';
+  // after a cut up to the next blank or carriage return (for a single-line
+  // caption, from the text's start). One measure gives the width of every
+  // run from the start; widths add up, so a piece is a difference of two.
+  std::vector<int> upTo(text.size());
+  SIZE whole;
+  GetTextExtentExPointA(dc, text.data(), static_cast<int>(text.size()), 0, nullptr, upTo.data(), &whole);
+  auto widthBefore = [&](size_t i) { return i ? upTo[i - 1] : 0; };
   size_t pieceStart = 0;
-  for (size_t i = 0; i < cut.size(); ++i) {
-    if (cut[i] != ' ' && cut[i] != '\r') continue;
-    size_t from = single ? 0 : pieceStart;
-    w = std::max(w, Canvas->TextWidth(cut.substr(from, i - from)));
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ' ' && text[i] != '\r') continue;
+    w = std::max(w, widthBefore(i) - (single ? 0 : widthBefore(pieceStart)));
     pieceStart = i + 1;
   }
 
-  const int b = Caption->FBorderWidth > 0 ? Caption->FBorderWidth / 2 + 2 : 0;
-  HDC dc = Canvas->Handle();
-  UINT calcFlags = DT_WORDBREAK | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX | (single ? DT_SINGLELINE : 0);
-  RECT calc{0, 0, w, 0};
-  const int h = DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc, calcFlags);
+  Block.Border = Caption->FBorderWidth > 0 ? Caption->FBorderWidth / 2 + 2 : 0;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  if (!single && text.size() > WalkedTextLength && tm.tmHeight > 0) {
+    Block.Wide = TextForDC(dc, text);
+    Block.LineStarts = WrapLineStarts(dc, Block.Wide, w);
+    Block.LineHeight = tm.tmHeight;
+    // As DrawText measures it with DT_EXTERNALLEADING.
+    Block.Height = static_cast<int>(Block.LineStarts.size()) * (tm.tmHeight + tm.tmExternalLeading);
+  } else {
+    UINT calcFlags = DT_WORDBREAK | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX | (single ? DT_SINGLELINE : 0);
+    RECT calc{0, 0, w, 0};
+    Block.Height = DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc, calcFlags);
+  }
+  Block.Width = w;
+  Block.Text = std::move(text);
+  return true;
+}
 
+TRect PlaceCaption(const TSlideCaption* Caption, const TCaptionBlock& Block, int AreaWidth, int AreaHeight,
+                   TPoint DesignSize, bool PreScaled) {
+  const int w = Block.Width, h = Block.Height, b = Block.Border;
   // A zero design dimension would give an endless factor; the position then
   // stays unscaled.
   double fx = 1, fy = 1;
@@ -133,7 +188,7 @@ void DrawCaption(const TSlideCaption* Caption, TCanvas* Canvas, int AreaWidth, i
   int top = TruncToInt(Caption->FTop * fy) + b;
   int left = TruncToInt(Caption->FLeft * fx) + b;
   if (top + h > AreaHeight) top = AreaHeight - h + b;
-  if (!single && left + w > AreaWidth) left = AreaWidth - w + b;
+  if (!Caption->FSingleLine && left + w > AreaWidth) left = AreaWidth - w + b;
   switch (Caption->FHorzPlacement) {
     case 1: left = (AreaWidth - w) / 2; break;
     case 2: left = 2; break;
@@ -144,37 +199,94 @@ void DrawCaption(const TSlideCaption* Caption, TCanvas* Canvas, int AreaWidth, i
     case 2: top = 2; break;
     case 3: top = AreaHeight - h - 2; break;
   }
-  TRect t(left, top, left + w, top + h);
+  return TRect(left, top, left + w, top + h);
+}
 
+TRect CaptionCover(const TCaptionBlock& Block, const TRect& TextRect) {
+  const int b = Block.Border;
+  if (!b) return TextRect;
+  return TRect(TextRect.Left - b, TextRect.Top - b, TextRect.Right + b, TextRect.Bottom + b);
+}
+
+void PaintCaption(const TSlideCaption* Caption, const TCaptionBlock& Block, TCanvas* Canvas, const TRect& TextRect,
+                  HRGN Region, TRect& OutRect) {
+  const TRect& t = TextRect;
+  const std::string& text = Block.Text;
+  SelectCaptionFont(Caption, Canvas);
   Canvas->Brush.Color = Caption->FBackColor;
   if (Caption->FTransparent) {
     Canvas->Brush.Style = bsClear;
   } else {
     Canvas->Brush.Style = bsSolid;
-    Canvas->FillRect(TRect(left - b, top - b, left + w + b, top + h + b));
+    Canvas->FillRect(CaptionCover(Block, t));
   }
 
-  UINT flags = DT_WORDBREAK | DT_NOPREFIX | (single ? DT_SINGLELINE : 0);
+  UINT flags = DT_WORDBREAK | DT_NOPREFIX | (Caption->FSingleLine ? DT_SINGLELINE : 0);
   // A stored alignment byte outside 0..2 draws left-aligned rather than
   // adding unrelated DrawText flags.
   if (Caption->FAlignment == 1) flags |= DT_CENTER;
   else if (Caption->FAlignment == 2) flags |= DT_RIGHT;
 
   Canvas->RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid | TCanvas::csBrushValid);
-  dc = Canvas->Handle();
-  if (Caption->FTransparent) {
+  HDC dc = Canvas->Handle();
+  if (Block.LineStarts.empty()) {
+    // The outline only serves the region; without one it need not be made.
+    if (Caption->FTransparent && Region) {
+      RECT r = t;
+      BeginPath(dc);
+      DrawTextA(dc, text.data(), static_cast<int>(text.size()), &r, flags);
+      EndPath(dc);
+      AddPathToRegion(Caption, Canvas, Region);
+    }
     RECT r = t;
-    BeginPath(dc);
     DrawTextA(dc, text.data(), static_cast<int>(text.size()), &r, flags);
-    EndPath(dc);
-    AddPathToRegion(Caption, Canvas, Region);
+  } else {
+    // Only the lines near the canvas's clip box can reach it.
+    const int count = static_cast<int>(Block.LineStarts.size());
+    const int line = Block.LineHeight;
+    int first = 0, last = count - 1;
+    RECT clip;
+    const int kind = GetClipBox(dc, &clip);
+    if (kind == NULLREGION) {
+      last = -1;
+    } else if (kind != ERROR) {
+      const int64_t margin = static_cast<int64_t>(DrawnLineMargin) * line;
+      first = std::max(first, FloorDiv(clip.top - margin - t.Top, line));
+      last = std::min(last, FloorDiv(clip.bottom + margin - t.Top, line));
+    }
+    if (first <= last) {
+      if (Caption->FTransparent && Region) {
+        // Each line's outline becomes a region of its own: the region of one
+        // path grows with the product of its edges and its height. With
+        // alternate filling a point is inside the whole path when an odd
+        // number of the lines' outlines hold it, so the lines' regions
+        // combine exactly by exclusive or.
+        std::vector<HRGN> lines;
+        const bool alternate = GetPolyFillMode(dc) == ALTERNATE;
+        for (int k = first; k <= last; k = alternate ? k + 1 : last + 1) {
+          BeginPath(dc);
+          DrawWalkedLines(dc, Block, t, k, alternate ? k : last, flags);
+          EndPath(dc);
+          if (HRGN r = PathToRegion(dc)) lines.push_back(r);
+        }
+        // Pairwise, so that no region is merged again and again.
+        for (size_t step = 1; step < lines.size(); step *= 2)
+          for (size_t i = 0; i + step < lines.size(); i += 2 * step) {
+            CombineRgn(lines[i], lines[i], lines[i + step], RGN_XOR);
+            DeleteObject(lines[i + step]);
+          }
+        if (!lines.empty()) {
+          CombineRgn(Region, Region, lines[0], RGN_OR);
+          DeleteObject(lines[0]);
+        }
+      }
+      DrawWalkedLines(dc, Block, t, first, last, flags);
+    }
   }
-  RECT r = t;
-  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &r, flags);
   OutRect = t;
 
   if (Caption->FBorderWidth > 0) {
-    OutRect = TRect(t.Left - b, t.Top - b, t.Right + b, t.Bottom + b);
+    OutRect = CaptionCover(Block, t);
     Canvas->Pen.Color = Caption->FBorderColor;
     Canvas->Pen.Width = Caption->FBorderWidth;
     Canvas->Pen.Style = psSolid;
@@ -215,4 +327,15 @@ void DrawCaption(const TSlideCaption* Caption, TCanvas* Canvas, int AreaWidth, i
       DeleteObject(rect);
     }
   }
+}
+
+void DrawCaption(const TSlideCaption* Caption, TCanvas* Canvas, int AreaWidth, int AreaHeight, TPoint DesignSize,
+                 const TSlide* Slide, int SlideNumber, bool PreScaled, HRGN Region, TRect& OutRect) {
+  TCaptionBlock block;
+  if (!MeasureCaption(Caption, Canvas, Slide, SlideNumber, block)) {
+    OutRect = TRect(0, 0, 0, 0);
+    return;
+  }
+  PaintCaption(Caption, block, Canvas, PlaceCaption(Caption, block, AreaWidth, AreaHeight, DesignSize, PreScaled),
+               Region, OutRect);
 }

@@ -2,8 +2,11 @@
 
 #include <vfw.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "App_Common.h"
 #include "graphics/GraphicEx.h"
@@ -88,6 +91,40 @@ void LoadJpeg(TStream& Stream, TPicture* Picture) {
   TBitmap decoded;
   DecodeJpeg(bytes, size, decoded);
   Picture->Bitmap()->SetHandle(decoded.ReleaseHandle());
+}
+
+// Whether the first frame of a video stream can be asked for without the
+// system's AVI library tripping over its own headers: it asserts (ending the
+// process) on a position outside what it has read, and reads past the
+// frame when the format claims more pixels than the frame's data holds.
+bool SaneVideoStream(PAVISTREAM Stream, LONG Start, LONG Length) {
+  // Some readers take the length as the end position: the start must lie
+  // before it either way.
+  if (Start < 0 || Length <= 0 || Start >= Length) return false;
+  // The frame is in the file's index.
+  if (AVIStreamFindSample(Stream, Start, FIND_ANY | FIND_NEXT) != Start) return false;
+  LONG formatSize = 0;
+  if (AVIStreamReadFormat(Stream, Start, nullptr, &formatSize) != 0) return false;
+  if (formatSize < static_cast<LONG>(sizeof(BITMAPINFOHEADER)) || formatSize > 0x10000) return false;
+  std::vector<uint8_t> format(static_cast<size_t>(formatSize));
+  if (AVIStreamReadFormat(Stream, Start, format.data(), &formatSize) != 0) return false;
+  BITMAPINFOHEADER bih;
+  std::memcpy(&bih, format.data(), sizeof bih);
+  const int64_t w = bih.biWidth, h = bih.biHeight < 0 ? -int64_t{bih.biHeight} : int64_t{bih.biHeight};
+  if (bih.biSize < sizeof bih || bih.biSize > static_cast<DWORD>(formatSize)) return false;
+  if (w <= 0 || h <= 0 || w > gfx::MaxPixelCount || h > gfx::MaxPixelCount || w * h > gfx::MaxPixelCount)
+    return false;
+  if (bih.biCompression == BI_RGB || bih.biCompression == BI_BITFIELDS) {
+    // Uncompressed frames are handed over as they are stored, and are as
+    // large as the format says: a smaller one is read past, a larger one
+    // copied past the player's frame buffer.
+    const unsigned bits = bih.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    LONG bytes = 0;
+    if (AVIStreamRead(Stream, Start, 1, nullptr, 0, &bytes, nullptr) != 0) return false;
+    if ((w * bits + 31) / 32 * 4 * h != bytes) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -182,9 +219,16 @@ uint16_t LoadAviFirstFrame(const std::string& FileName, TPicture* Picture) {
   LONG start = 0, end = 0;
   if (!failed) {
     start = AVIStreamStart(stream);
-    end = start + AVIStreamLength(stream);
-    frames = AVIStreamGetFrameOpen(stream, nullptr);
-    if (!frames) fail("Error on frame open");
+    const LONG length = AVIStreamLength(stream);
+    // The first frame is the one at the stream's start, asked for only when
+    // the headers leave it where the library can reach it.
+    if (!SaneVideoStream(stream, start, length)) {
+      fail("Damaged video stream");
+    } else {
+      end = static_cast<LONG>(std::min<int64_t>(int64_t{start} + length, INT32_MAX));
+      frames = AVIStreamGetFrameOpen(stream, nullptr);
+      if (!frames) fail("Error on frame open");
+    }
   }
   if (!failed) {
     dd = DrawDibOpen();
@@ -198,7 +242,7 @@ uint16_t LoadAviFirstFrame(const std::string& FileName, TPicture* Picture) {
       LONG frameTime = rate > 0 ? static_cast<LONG>(Round(1000.0 / rate - 0.5)) : 0;
       DrawDibStart(dd, frameTime);
       if (AVIStreamBeginStreaming(stream, start, end, 1000) != 0) throw Exception("Error on AVIBegin");
-      auto* bih = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(frames, 0));
+      auto* bih = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(frames, start));
       if (bih) {
         const LONG w = bih->biWidth, h = bih->biHeight < 0 ? -bih->biHeight : bih->biHeight;
         gfx::CheckImageSize(w, h, "AVI frame");
@@ -230,4 +274,20 @@ uint16_t LoadAviFirstFrame(const std::string& FileName, TPicture* Picture) {
   AVIFileExit();
   if (result == lsLoaded) Picture->Bitmap()->Assign(work.get());
   return result;
+}
+
+bool DamagedVideoStream(const std::string& FileName) {
+  AVIFileInit();
+  PAVIFILE file = nullptr;
+  PAVISTREAM stream = nullptr;
+  bool damaged = false;
+  if (AVIFileOpenA(&file, FileName.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr) == 0) {
+    if (AVIFileGetStream(file, &stream, streamtypeVIDEO, 0) == 0) {
+      damaged = !SaneVideoStream(stream, AVIStreamStart(stream), AVIStreamLength(stream));
+      AVIStreamRelease(stream);
+    }
+    AVIFileRelease(file);
+  }
+  AVIFileExit();
+  return damaged;
 }

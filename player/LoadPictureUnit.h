@@ -27,5 +27,11 @@ uint16_t LoadPictureFromStream(vcl::TStream& Stream, const std::string& FileName
 uint16_t DoLoadPicture(vcl::TStream& Stream, const std::string& FileName, vcl::TPicture* Picture,
                        std::string& ErrorText);
 uint16_t LoadGraphic(vcl::TStream& Stream, const std::string& FileName, vcl::TPicture* Picture);
+// The frame at the video stream's start; a stream whose start, length or
+// frame size is not sane is a failed picture (2, "Damaged video stream").
 uint16_t LoadAviFirstFrame(const std::string& FileName, vcl::TPicture* Picture);
+// The file's first video stream has headers of that kind, which the
+// system's video player trips over as well. False for a file without a
+// video stream or one the AVI library cannot open.
+bool DamagedVideoStream(const std::string& FileName);
 void SetLoadError(const std::exception& E);

@@ -5,6 +5,7 @@
 #include "AppendedData.h"
 #include "QVLB_Common.h"
 #include "ShowPlay.h"
+#include "SlidePrep.h"
 #include "Sound.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
@@ -18,6 +19,16 @@ using namespace vcl;
 
 static const char* const kUnzEngineFile = "UnzDLL.dll";
 static const char* const kArchiveFile = "QVLBARC.ZIP";
+// How many previews may run side by side, each in its own folder.
+static const int kPreviewFolders = 100;
+// How often the extraction looks at the input, in milliseconds.
+static const DWORD kInputLookMs = 50;
+
+static std::string SystemFolder() {
+  char folder[MAX_PATH] = "";
+  UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(folder) : std::string();
+}
 
 std::string ArchivePassword() {
   std::string key = ProgramKeyName();
@@ -51,6 +62,7 @@ TPlayFreeStandingForm::TPlayFreeStandingForm(TComponent* AOwner) : TForm(AOwner)
   ZipMaster1->OnProgress = [this](TObject* s, TProgressType k, const std::string& n, int64_t sz) {
     ZipMaster1Progress(s, k, n, sz);
   };
+  ZipMaster1->OnFileCreated = [this](const std::string& f) { FRunFolder.Written(f); };
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
@@ -110,35 +122,47 @@ void TPlayFreeStandingForm::Fail(const std::string& Msg) {
 }
 
 void TPlayFreeStandingForm::RemoveWrittenFiles() {
-  if (FFolder.empty()) return;
-  RemoveShowFolder(FFolder);
+  // Another run's files may share the folder: only ours go.
   SetCurrentDir(FOldDir);
-  RemoveDirectoryA(FFolder.c_str());
-  FFolder.clear();
+  FRunFolder.RemoveWritten();
 }
 
-bool TPlayFreeStandingForm::UserInputSinceStart(bool Throttled) {
-  // No window of ours is up while the archive is unpacked, so the session's
-  // input clock is the only place a key or a move shows.
+bool TPlayFreeStandingForm::InputEndsRun(bool Throttled) {
+  // A look at every key costs about a millisecond here.
   DWORD now = GetTickCount();
-  if (Throttled && now - FInputChecked < 20) return false;
+  if (Throttled && now - FInputChecked < kInputLookMs) return false;
   FInputChecked = now;
-  LASTINPUTINFO li = {sizeof li, 0};
-  return GetLastInputInfo(&li) && li.dwTime != FInputMark;
+  return FInput.EndsShow();
 }
 
 void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   std::string folder;
   try {
-    folder = ShowTempFolder(GetTempFolder(), ParamStr(0), FPreview, FScreenSaver);
+    std::string temp = GetTempFolder();
+    auto candidate = [&](int n) { return ShowTempFolder(temp, ParamStr(0), FPreview, FScreenSaver, n); };
+    // The display settings start a new preview without waiting for the old
+    // one to end: a preview beside a live one takes a folder of its own.
+    if (FScreenSaver && FPreview) {
+      if (!FRunFolder.ClaimFirstFree(candidate, kPreviewFolders)) {
+        Fail("Every temporary folder of this program is in use.");
+        return;
+      }
+    } else {
+      FRunFolder.Use(candidate(0));
+    }
+    folder = FRunFolder.Path();
   } catch (const Exception& e) {
     Fail(e.Message);
     return;
   }
   FOldDir = GetCurrentDir();
   TStringList names;
-  LASTINPUTINFO li = {sizeof li, 0};
-  if (GetLastInputInfo(&li)) FInputMark = li.dwTime;
+  // A full-screen run ends on input while it unpacks, but only on what would
+  // end the show, and not at all where the show would first ask for the
+  // password: no window of ours is up to ask. The preview lives beside a
+  // dialog the user works in.
+  FEndOnInput = FScreenSaver && !FPreview && (PasswordVerified || !PasswordCheckApplies(SystemFolder()));
+  if (FEndOnInput) FInput.Start();
   FInputChecked = GetTickCount() - 1000;
 
   FFile = CreateFileA(ProgramFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -163,10 +187,12 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   int code = 0;
   try {
     // The folder is made only now, so a run that fails before writing
-    // leaves none behind.
-    ForceDirectories(ExcludeTrailingBackslash(folder));
-    FFolder = folder;
+    // leaves none behind. A file is ours once we have created it: one that
+    // another run holds open is not.
+    FRunFolder.Create();
+    FRunFolder.CreateFile(folder + kUnzEngineFile);
     CopyStreamPart(*FStream, block.EngineOffset, block.EngineLength, folder + kUnzEngineFile);
+    FRunFolder.CreateFile(folder + kArchiveFile);
     CopyStreamPart(*FStream, block.ArchiveOffset, block.ArchiveLength, folder + kArchiveFile);
 
     ZipMaster1->DLLDirectory = folder.substr(0, folder.size() - 1);
@@ -203,13 +229,16 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   SetWindowState(wsMinimized);
 
   // Input after the last progress report ends the run too: the show's
-  // window is not up yet to see it.
-  if (code == 0 && FScreenSaver && !FPreview && UserInputSinceStart(false)) code = zeAborted;
+  // window is not up yet to see it. Then the progress handler serves the
+  // show's own sound extractions, which input does not cancel.
+  if (code == 0 && FEndOnInput && InputEndsRun(false)) code = zeAborted;
+  const bool readEndsOnInput = FEndOnInput;
+  FEndOnInput = false;
   if (code == 0) {
     InstallFonts(folder);
     // Entries land without their folders: the show file is the extracted
     // file's own name.
-    PlayShowFile(folder + SafeEntryFileName(ShowFileEntryName(names)));
+    PlayShowFile(folder + SafeEntryFileName(ShowFileEntryName(names)), readEndsOnInput);
   } else if (!FScreenSaver) {
     std::string msg = "The following error occurred while attempting to extract your slide show files:\r" +
                       ZipMaster1->Message + " error code = " + IntToStr(code);
@@ -218,11 +247,14 @@ void TPlayFreeStandingForm::ExtractAndPlay(const std::string& ProgramFile) {
   CleanUp(names.Count());
 }
 
-void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
+void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile, bool EndOnInput) {
   // A show that fails to load or play still leads to the clean-up; the
   // program then ends without a message.
   try {
-    PlayOrPreviewShow(ShowFile, FImageList, FPreview, FScreenSaver, ZipMaster1);
+    // Input that ends the unpacking ends the reading of a long show too.
+    std::function<bool()> inputQuery;
+    if (EndOnInput) inputQuery = [this] { return InputEndsRun(); };
+    PlayOrPreviewShow(ShowFile, FImageList, FPreview, FScreenSaver, ZipMaster1, inputQuery);
   } catch (...) {
   }
 }
@@ -230,7 +262,7 @@ void TPlayFreeStandingForm::PlayShowFile(const std::string& ShowFile) {
 void TPlayFreeStandingForm::CleanUp(int EntryCount) {
   ZipMaster1->SetZipFileName("");
   ZipMaster1->Unload_Unz_Dll();
-  RemoveFonts(FFolder);
+  RemoveFonts(FRunFolder.Path());
   ProgressBar1->SetMax(EntryCount + 2);
   ProgressBar1->SetPosition(0);
   Label1->SetCaption("Cleaning up...");
@@ -245,9 +277,7 @@ void TPlayFreeStandingForm::ZipMaster1Progress(TObject*, TProgressType ProgrType
                                                int64_t FileSize) {
   // Extractions of the playback's load thread report to nobody.
   if (GetCurrentThreadId() != MainThreadID) return;
-  // A full-screen run ends on the first input, also while it is still
-  // unpacking; the preview lives beside a dialog the user works in.
-  if (FScreenSaver && !FPreview && UserInputSinceStart()) ZipMaster1->Cancel = true;
+  if (FEndOnInput && InputEndsRun()) ZipMaster1->Cancel = true;
   switch (ProgrType) {
     case TotalSize2Process:
       FTotalSize = static_cast<int32_t>(FileSize);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "player/ExtractionInput.h"
+#include "player/RunFolder.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
@@ -48,17 +50,21 @@ class TPlayFreeStandingForm : public vcl::TForm {
   void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
   void FormDestroy(vcl::TObject* Sender);
   void Fail(const std::string& Msg);
-  void PlayShowFile(const std::string& ShowFile);
+  // EndOnInput: input that would end the show ends the reading of it.
+  void PlayShowFile(const std::string& ShowFile, bool EndOnInput);
   void CleanUp(int EntryCount);
   void RemoveWrittenFiles();
-  bool UserInputSinceStart(bool Throttled = true);
+  bool InputEndsRun(bool Throttled = true);
 
   std::unique_ptr<vcl::THandleStream> FStream;
   HANDLE FFile = INVALID_HANDLE_VALUE;
-  // The run's temporary folder once this run has created it (empty before),
-  // and the current folder to return to.
-  std::string FFolder, FOldDir;
-  // The session's last input time when the extraction began, and when input
-  // was last looked for.
-  DWORD FInputMark = 0, FInputChecked = 0;
+  // The run's temporary folder with what the run wrote there, and the
+  // current folder to return to.
+  TRunFolder FRunFolder;
+  std::string FOldDir;
+  // Input while the archive is unpacked, what it would do to the show, and
+  // when it was last looked at.
+  TExtractionInput FInput;
+  bool FEndOnInput = false;
+  DWORD FInputChecked = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "player/ScreenMetrics.h"
 #include "player/SlideShow.h"
@@ -347,28 +348,56 @@ std::string ShortString(const uint8_t* rec, int offset, int room) {
 
 TMetricPoint Metric(int32_t x, int32_t y) { return {x, y}; }
 
-// Positions stored in HIMETRIC units become design-screen pixels.
-void LogicalToDevice(TSlideCaption& c) {
-  TScreenMetrics& m = ScreenMetrics();
-  TMetricPoint p = m.LogicalToDevice(Metric(c.FPosStored.Left, c.FPosStored.Top));
-  c.FLeft = static_cast<int16_t>(p.X);
-  c.FTop = static_cast<int16_t>(p.Y);
-  c.FWidth = static_cast<int16_t>(m.LogicalToDevice(Metric(c.FPosStored.Width, 0)).X);
+// Every position a caption stores in HIMETRIC units, with where its pixels
+// go.
+template <class Visit>
+void EachStoredPoint(TSlideCaption& c, Visit visit) {
+  visit(Metric(c.FPosStored.Left, c.FPosStored.Top), [&c](TMetricPoint p) {
+    c.FLeft = static_cast<int16_t>(p.X);
+    c.FTop = static_cast<int16_t>(p.Y);
+  });
+  visit(Metric(c.FPosStored.Width, 0), [&c](TMetricPoint p) { c.FWidth = static_cast<int16_t>(p.X); });
 }
 
-void LogicalToDevice(TSlide& slide) {
-  TScreenMetrics& m = ScreenMetrics();
-  TMetricPoint at = m.LogicalToDevice(Metric(slide.FPicRectStored.Left, slide.FPicRectStored.Top));
-  TMetricPoint size = m.LogicalToDevice(Metric(slide.FPicRectStored.Width, slide.FPicRectStored.Height));
-  slide.FPicLeft = static_cast<int16_t>(at.X);
-  slide.FPicTop = static_cast<int16_t>(at.Y);
-  slide.FPicWidth = static_cast<int16_t>(size.X);
-  slide.FPicHeight = static_cast<int16_t>(size.Y);
-  TRect& r = slide.FTransitionRect;
-  TMetricPoint tl = m.LogicalToDevice(Metric(r.Left, r.Top));
-  TMetricPoint br = m.LogicalToDevice(Metric(r.Right, r.Bottom));
-  r = TRect(tl.X, tl.Y, br.X, br.Y);
-  for (auto& c : slide.FCaptions) LogicalToDevice(*c);
+// The same for a slide: picture position and size, the transition
+// rectangle's corners, then its captions.
+template <class Visit>
+void EachStoredPoint(TSlide& s, Visit visit) {
+  visit(Metric(s.FPicRectStored.Left, s.FPicRectStored.Top), [&s](TMetricPoint p) {
+    s.FPicLeft = static_cast<int16_t>(p.X);
+    s.FPicTop = static_cast<int16_t>(p.Y);
+  });
+  visit(Metric(s.FPicRectStored.Width, s.FPicRectStored.Height), [&s](TMetricPoint p) {
+    s.FPicWidth = static_cast<int16_t>(p.X);
+    s.FPicHeight = static_cast<int16_t>(p.Y);
+  });
+  TRect& r = s.FTransitionRect;
+  visit(Metric(r.Left, r.Top), [&r](TMetricPoint p) {
+    r.Left = p.X;
+    r.Top = p.Y;
+  });
+  visit(Metric(r.Right, r.Bottom), [&r](TMetricPoint p) {
+    r.Right = p.X;
+    r.Bottom = p.Y;
+  });
+  for (auto& c : s.FCaptions) EachStoredPoint(*c, visit);
+}
+
+// The show's HIMETRIC positions become design-screen pixels, all in one
+// conversion: each conversion makes a device context, which costs about
+// half a millisecond, four times a slide if done slide by slide.
+void LogicalToDevice(TSlideShow& show) {
+  auto each = [&show](auto visit) {
+    for (int i = 0; i < show.SlideCount(); ++i) EachStoredPoint(*show.Slides(i), visit);
+    // The style sheet's captions are placed on slides like their own.
+    EachStoredPoint(*show.FStyleSheet->FCaption, visit);
+    for (auto& c : show.FStyleSheet->FExtraCaptions) EachStoredPoint(*c, visit);
+  };
+  std::vector<TMetricPoint> points;
+  each([&points](TMetricPoint p, auto&&) { points.push_back(p); });
+  ScreenMetrics().LogicalToDevice(points.data(), static_cast<int>(points.size()));
+  size_t next = 0;
+  each([&points, &next](TMetricPoint, auto&& store) { store(points[next++]); });
 }
 
 }  // namespace
@@ -706,6 +735,7 @@ bool TSlideShow::LoadFromFile(const std::string& FileName) {
       }
       TSlide* added = slide.release();
       added->AddToShow(this, SlideCount());
+      if (OnLoadAbortQuery && OnLoadAbortQuery()) throw EAbort();
     }
     FModified = false;
   }
@@ -715,10 +745,7 @@ bool TSlideShow::LoadFromFile(const std::string& FileName) {
   TScreenMetrics& metrics = ScreenMetrics();
   FDesignSizeHiMetric = FDesignSize;
   if (flags & ffHiMetric) {
-    for (int i = 0; i < SlideCount(); ++i) LogicalToDevice(*Slides(i));
-    // The style sheet's captions are placed on slides like their own.
-    LogicalToDevice(*FStyleSheet->FCaption);
-    for (auto& c : FStyleSheet->FExtraCaptions) LogicalToDevice(*c);
+    LogicalToDevice(*this);
     FAspectRatio = FDesignSizeHiMetric.X != 0
                        ? static_cast<float>(-(static_cast<double>(FDesignSizeHiMetric.Y) / FDesignSizeHiMetric.X))
                        : 0.0f;

@@ -63,9 +63,11 @@ void TSlideShow::Preview() {
 }
 
 void PlayOrPreviewShow(const std::string& ShowFile, TImageList* Thumbnails, bool Preview, bool ScreenSaver,
-                       TZipMaster* Archive) {
+                       TZipMaster* Archive, std::function<bool()> LoadAbortQuery) {
   auto slides = std::make_unique<TStringList>();
   auto show = std::make_unique<TSlideShow>(slides.get(), Thumbnails);
+  show->OnLoadAbortQuery = std::move(LoadAbortQuery);
+  show->FScreenSaver = ScreenSaver;
   // A show file that does not load plays the slides read so far.
   show->LoadFromFile(ShowFile);
   if (Preview)

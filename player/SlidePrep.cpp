@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "player/App_Common.h"
+#include "player/LoadPictureUnit.h"
 #include "player/QVLB_Common.h"
 #include "player/SlideRender.h"
 #include "player/Sound.h"
@@ -173,6 +174,7 @@ TSlidePrepForm::TSlidePrepForm(TComponent* AOwner, int StartIndex, TPoint ShowSc
 }
 
 TSlidePrepForm::~TSlidePrepForm() {
+  SetDecodeStopQuery(nullptr);
   // A window freed without being closed still must not leave the worker
   // running on the stream.
   JoinLoadThread();
@@ -238,6 +240,10 @@ void TSlidePrepForm::FormShow(TObject*) {
     SetCursorVisible(false);
   }
   if (!FScreenSaver) ScreenSaverTimer->SetEnabled(true);
+  // A picture of tens of megapixels takes seconds to decode; input that
+  // ends the show breaks it off.
+  if (FScreenSaver)
+    SetDecodeStopQuery([this] { return HandleAllocated() && EndingInputWaiting(WindowHandle(), FLastMouseX >= 0); });
   StartShow();
 }
 
@@ -547,6 +553,7 @@ void TSlidePrepForm::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
   SetBitmapReuse(0, 0, 0);
+  SetDecodeStopQuery(nullptr);
   CloseVideo();
   SlideTimer->SetEnabled(false);
   ScreenSaverTimer->SetEnabled(false);
@@ -600,6 +607,8 @@ void TSlidePrepForm::WMShowNextSlide() {
     return;
   }
   FRemaining = 0;
+  // The input that broke the preparation off did not end the show.
+  if (FNextBrokenOff) PrepareNextSlide();
   std::unique_ptr<TSlide> s(FNextSlide);
   FNextSlide = nullptr;
   // Nothing prepared (an empty show): the screen stays as it is and input
@@ -649,8 +658,10 @@ void TSlidePrepForm::WMShowNextSlide() {
 
 void TSlidePrepForm::FindNextSlide() {
   int count = FShow ? FShow->SlideCount() : 0;
+  // One reading of the clock for the whole search: it may ask every slide.
+  const TDateTime now = vcl::Now();
   FNextIndex = FindNextSlideIndex(FNextIndex, count, FLoop,
-                                  [this](int i) { return FShow->Slides(i)->FSchedule->IsActiveNow(); });
+                                  [this, now](int i) { return FShow->Slides(i)->FSchedule->IsActiveAt(now); });
 }
 
 bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
@@ -714,6 +725,12 @@ std::string TSlidePrepForm::MediaFileName(TSlide* Slide) const {
 }
 
 void TSlidePrepForm::PlayVideo(TSlide* Slide) {
+  // The player reads the same stream headers that make the AVI library
+  // assert or read past a frame; such a video cannot play.
+  if (DamagedVideoStream(MediaFileName(Slide))) {
+    VideoEnded();
+    return;
+  }
   try {
     Animate1->FileName = MediaFileName(Slide);
     Animate1->Display = this;
@@ -781,7 +798,9 @@ void TSlidePrepForm::PrepareNextSlide() {
   } catch (...) {
   }
   FNextBitmap = new TBitmap;
+  const unsigned stops = DecodeStops();
   ComposeSlideBitmap(FNextSlide, SlideCanvas, FNextBitmap, FShowScreenSize);
+  FNextBrokenOff = DecodeStops() != stops;
   TimeStamp("prepared", FNextIndex);
 }
 

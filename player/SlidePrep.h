@@ -68,6 +68,10 @@ bool KeyboardMessageWaiting(HWND Wnd);
 // The windowed mode's abort rule: a waiting key-down of one of the command
 // keys, or else a waiting left or right button press.
 bool WindowedAbortWaiting(HWND Wnd);
+// Input that ends a screen-saver show waits for the thread: a keyboard
+// message for Wnd, a left button press, or a mouse move once the window has
+// its reference position. Left where it is.
+bool EndingInputWaiting(HWND Wnd, bool HaveMouseReference);
 
 // The canvas rectangle at the show's aspect ratio (height / width), centred
 // in the client area.
@@ -81,6 +85,9 @@ std::string PlainFileName(const std::string& Name);
 // bookkeeping: no key or a value of 0 passes, as does a missing PASSWORD.CPL
 // (looked for in SystemFolder) or one without VerifyScreenSavePwd.
 bool SystemPasswordCheck(HWND Wnd, const std::string& SystemFolder);
+// Whether that check would ask anything: a password is set and the system
+// has the checker.
+bool PasswordCheckApplies(const std::string& SystemFolder);
 
 // The go-to-slide command's choice: shows the dialog with Index preselected
 // and answers True with the chosen index in Index, or False when cancelled.
@@ -236,6 +243,9 @@ class TSlidePrepForm : public vcl::TForm {
   unsigned FSlideChanges = 0;
   unsigned FTimerSteps = 0;
   bool FMenuChoice = false;
+  // Input broke the next slide's picture decode off; unless it ended the
+  // show, the slide is prepared again before it is presented.
+  bool FNextBrokenOff = false;
 };
 
 // Set once the password check has passed in this process; never reset.

@@ -77,6 +77,13 @@ bool KeyboardMessageWaiting(HWND Wnd) {
   return PeekMessageA(&m, Wnd, WM_KEYFIRST, 0x108, PM_NOREMOVE | PM_NOYIELD) != 0;
 }
 
+bool EndingInputWaiting(HWND Wnd, bool HaveMouseReference) {
+  MSG m;
+  if (KeyboardMessageWaiting(Wnd)) return true;
+  if (PeekMessageA(&m, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE | PM_NOYIELD)) return true;
+  return HaveMouseReference && PeekMessageA(&m, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE | PM_NOYIELD);
+}
+
 bool WindowedAbortWaiting(HWND Wnd) {
   MSG m;
   if (PeekMessageA(&m, Wnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD)) {
@@ -114,21 +121,43 @@ std::string PlainFileName(const std::string& Name) {
   return Name;
 }
 
-bool SystemPasswordCheck(HWND Wnd, const std::string& SystemFolder) {
+namespace {
+
+bool ScreenSavePasswordSet() {
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD type = 0, value = 0, size = sizeof value;
   LONG rc = RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value || value == 0) return true;
+  return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value != 0;
+}
+
+using TVerifyScreenSavePwd = BOOL(WINAPI*)(HWND);
+
+// Answers Use's answer for the system's checker, or Missing when the system
+// has none.
+bool WithPasswordChecker(const std::string& SystemFolder, bool Missing,
+                         const std::function<bool(TVerifyScreenSavePwd)>& Use) {
   std::string path = IncludeTrailingBackslash(SystemFolder) + "PASSWORD.CPL";
   HMODULE lib = LoadLibraryA(path.c_str());
-  if (!lib) return true;
-  using TVerify = BOOL(WINAPI*)(HWND);
-  auto verify = reinterpret_cast<TVerify>(reinterpret_cast<void*>(GetProcAddress(lib, "VerifyScreenSavePwd")));
-  bool ok = !verify || verify(Wnd) != 0;
+  if (!lib) return Missing;
+  auto verify =
+      reinterpret_cast<TVerifyScreenSavePwd>(reinterpret_cast<void*>(GetProcAddress(lib, "VerifyScreenSavePwd")));
+  bool answer = verify ? Use(verify) : Missing;
   FreeLibrary(lib);
-  return ok;
+  return answer;
+}
+
+}  // namespace
+
+bool SystemPasswordCheck(HWND Wnd, const std::string& SystemFolder) {
+  if (!ScreenSavePasswordSet()) return true;
+  return WithPasswordChecker(SystemFolder, true, [Wnd](TVerifyScreenSavePwd Verify) { return Verify(Wnd) != 0; });
+}
+
+bool PasswordCheckApplies(const std::string& SystemFolder) {
+  if (!ScreenSavePasswordSet()) return false;
+  return WithPasswordChecker(SystemFolder, false, [](TVerifyScreenSavePwd) { return true; });
 }
 
 // Picture files ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "graphics/GraphicEx.h"
 #include "player/App_Common.h"
@@ -160,8 +161,18 @@ void TBackground::Paint(TCanvas* Canvas, int Width, int Height) const {
     const int tw = texture.Width(), th = texture.Height();
     if (tw > 0 && th > 0) {
       if (Texture_Tiled) {
-        for (int y = 0; y < Height; y += th)
-          for (int x = 0; x < Width; x += tw) c->Draw(x, y, &texture);
+        // One tile drawn, then what is done copied beside and below itself,
+        // doubling each time: every tile gets the first one's pixels in a few
+        // copies however small the texture is (the texture is opaque, so no
+        // tile shows what lies under it).
+        c->Draw(0, 0, &texture);
+        HDC dc = c->Handle();
+        for (int64_t done = tw; done < Width; done *= 2)
+          BitBlt(dc, static_cast<int>(done), 0, static_cast<int>(std::min<int64_t>(done, Width - done)), th, dc, 0, 0,
+                 SRCCOPY);
+        for (int64_t done = th; done < Height; done *= 2)
+          BitBlt(dc, 0, static_cast<int>(done), Width, static_cast<int>(std::min<int64_t>(done, Height - done)), dc, 0,
+                 0, SRCCOPY);
       } else {
         c->Draw((Width - tw) / 2, (Height - th) / 2, &texture);
       }
@@ -245,17 +256,22 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
   }
   std::unique_ptr<TSlide> captions = TSlide::CreateWorkCopy();
   captions->Assign(Slide, false, false);
+  // Each caption is measured once; the drawing below places the same block
+  // again after the shift. Only the rectangles matter here, and they do not
+  // depend on the pixels below, so a one-pixel scratch bitmap serves as the
+  // scratch copy.
+  std::vector<TCaptionBlock> blocks(captions->FCaptions.size());
+  std::vector<bool> measured(captions->FCaptions.size(), false);
   {
-    // Only the rectangles matter here, and they do not depend on the pixels
-    // below, so a one-pixel scratch bitmap serves as the scratch copy.
     TBitmap scratch;
     scratch.SetPixelFormat(Bitmap->PixelFormat());
     scratch.SetSize(1, 1);
-    for (auto& c : captions->FCaptions) {
+    for (size_t i = 0; i < captions->FCaptions.size(); ++i) {
+      const TSlideCaption* c = captions->FCaptions[i].get();
       if (!c->FVisible) continue;
-      TRect out;
-      DrawCaption(c.get(), scratch.Canvas(), w0, h0, ScreenSize, Slide, Slide->FSlideNumber, true, nullptr, out);
-      bounds.UnionBounds(out);
+      measured[i] = MeasureCaption(c, scratch.Canvas(), Slide, Slide->FSlideNumber, blocks[i]);
+      if (measured[i])
+        bounds.UnionBounds(CaptionCover(blocks[i], PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true)));
     }
   }
 
@@ -318,12 +334,14 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
     if (Slide->FTransitionOnPicture) Slide->FRunTransitionRect = p;
   }
 
-  for (auto& c : captions->FCaptions) {
+  for (size_t i = 0; i < captions->FCaptions.size(); ++i) {
+    TSlideCaption* c = captions->FCaptions[i].get();
     if (!c->FVisible) continue;
     c->FLeft = TruncTo<int16_t>(c->FLeft + dx);
     c->FTop = TruncTo<int16_t>(c->FTop + dy);
-    TRect out;
-    DrawCaption(c.get(), Bitmap->Canvas(), w0, h0, ScreenSize, Slide, Slide->FSlideNumber, true, Region, out);
+    TRect out(0, 0, 0, 0);
+    if (measured[i])
+      PaintCaption(c, blocks[i], Bitmap->Canvas(), PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true), Region, out);
     if (c->FTransitionOnCaption) Slide->FRunTransitionRect = out;
   }
   captions.reset();

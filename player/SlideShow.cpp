@@ -146,11 +146,12 @@ void TSchedule::SetEndDate(TDateTime V) { FEnd = static_cast<TDateTime>(TruncDat
 void TSchedule::SetStartTime(TDateTime V) { FStart = static_cast<TDateTime>(FracDate(V) + TruncDate(FStart)); }
 void TSchedule::SetEndTime(TDateTime V) { FEnd = static_cast<TDateTime>(FracDate(V) + TruncDate(FEnd)); }
 
-bool TSchedule::IsActiveNow() const {
-  const TDateTime now = vcl::Now();
-  if (!DayMask.Contains(static_cast<TDayOfWeek>(DayOfWeek(now) - 1))) return false;
-  if (now < FStart || now > FEnd) return false;
-  const int64_t t = MillisecondOfDay(now);
+bool TSchedule::IsActiveNow() const { return IsActiveAt(vcl::Now()); }
+
+bool TSchedule::IsActiveAt(TDateTime At) const {
+  if (!DayMask.Contains(static_cast<TDayOfWeek>(DayOfWeek(At) - 1))) return false;
+  if (At < FStart || At > FEnd) return false;
+  const int64_t t = MillisecondOfDay(At);
   const int64_t s = MillisecondOfDay(DlyStartTime);
   const int64_t e = MillisecondOfDay(DlyEndTime);
   if (s <= e) return s <= t && t <= e;
@@ -312,10 +313,13 @@ void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
 }
 
 TSlideShow::~TSlideShow() {
-  while (FSlides->Count() > 0) {
-    delete FSlides->Objects(0);
-    FSlides->Delete(0);
+  // First slide first, then the list emptied in one step: removing the
+  // entries one by one from the front moves all the rest each time.
+  for (int i = 0; i < FSlides->Count(); ++i) {
+    delete FSlides->Objects(i);
+    FSlides->SetObject(i, nullptr);
   }
+  FSlides->Clear();
   FModified = false;
   if (!FExternalSlides) delete FSlides;
   if (FThumbnails) FThumbnails->Clear();
@@ -338,7 +342,9 @@ int AddStretched(TImageList* list, TBitmap* picture) {
 }  // namespace
 
 int TSlideShow::AddThumbnail(TBitmap* Bitmap) {
-  if (!FThumbnails || !Bitmap) return -1;
+  // Once a rebuild could not make room, every later thumbnail is blank: each
+  // rebuild redraws the whole list, seconds for a long show.
+  if (!FThumbnails || !Bitmap || FThumbnailsFull) return -1;
   int result = AddStretched(FThumbnails, Bitmap);
   if (result >= 0) return result;
 
@@ -360,9 +366,14 @@ int TSlideShow::AddThumbnail(TBitmap* Bitmap) {
     FThumbnails->Assign(&rebuilt);
   }
   result = AddStretched(FThumbnails, Bitmap);
-  if (result < 0)
-    MessageBoxA(nullptr, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.",
-                "Thumbnail Capacity Exceeded", MB_OK | MB_ICONERROR);
+  if (result < 0) {
+    FThumbnailsFull = true;
+    // A screen saver asks nobody anything: a box over it would take the key
+    // meant to end it.
+    if (!FScreenSaver)
+      MessageBoxA(nullptr, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.",
+                  "Thumbnail Capacity Exceeded", MB_OK | MB_ICONERROR);
+  }
   return result;
 }
 

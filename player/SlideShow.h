@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -192,6 +193,9 @@ class TSchedule {
   // Reads the clock through vcl::Now(). The daily window may run over
   // midnight; both of its ends and both date bounds count as inside.
   bool IsActiveNow() const;
+  // The same answer for a moment the caller read once, for searches over
+  // many schedules.
+  bool IsActiveAt(vcl::TDateTime At) const;
 
   vcl::TDateTime StartDate() const;
   vcl::TDateTime EndDate() const;
@@ -314,7 +318,8 @@ class TSlideShow {
 
   // Adds a thumbnail drawn to the list's cell size and answers its index, or
   // -1. A full list is rebuilt once from the slides' thumbnails before the
-  // second try.
+  // second try; when that fails too, this and every later thumbnail is
+  // dropped, with a message outside screen-saver runs.
   int AddThumbnail(vcl::TBitmap* Bitmap);
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
@@ -325,8 +330,13 @@ class TSlideShow {
 
   // Reads a show description file into this show (ShowFileReader.cpp). False
   // for a missing file or an unknown signature, each told to the user; a
-  // damaged file raises EReadError with the slides read so far kept.
+  // damaged file raises EReadError with the slides read so far kept. When
+  // OnLoadAbortQuery answers True between two slides, the reading stops
+  // there with EAbort.
   bool LoadFromFile(const std::string& FileName);
+  // Asked after every slide read; a screen saver ends on input even while a
+  // long show is still being read. The query keeps its own pace.
+  std::function<bool()> OnLoadAbortQuery;
   // One slide record, field by field or of the old fixed layout; the new
   // slide belongs to this show but is not in its list yet.
   TSlide* ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
@@ -350,8 +360,12 @@ class TSlideShow {
   bool FShowCursor = false;
   uint8_t FThumbnailSize = 60;
   bool FExternalSlides;
+  // Played or previewed as the screen saver, where no message may appear.
+  bool FScreenSaver = false;
 
  private:
+  // A rebuild of the thumbnail list could not make room.
+  bool FThumbnailsFull = false;
   void Initialize(vcl::TStringList* Slides, vcl::TImageList* Thumbnails);
 };
 

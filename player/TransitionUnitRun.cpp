@@ -1,5 +1,6 @@
 // The effect factory and the runner of one slide change: the part of the
 // transition unit that reaches into the effects engine.
+#include <cstdint>
 #include <memory>
 
 #include "effects/TransEff.h"
@@ -152,6 +153,13 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
   return e;
 }
 
+// Overlapping the image and at most twice its width and height: at a screen's
+// size still far below what GDI can make.
+static bool WithinReach(const TRect& R, const TRect& Image) {
+  const int64_t w = int64_t(R.Right) - R.Left, h = int64_t(R.Bottom) - R.Top;
+  return !Intersection(R, Image).IsEmpty() && w <= 2 * int64_t(Image.Width()) && h <= 2 * int64_t(Image.Height());
+}
+
 static bool IsEffectClass(const TTransitionEffect* e, const char* name) {
   return e->ClassInfo()->InheritsFromName(name);
 }
@@ -195,10 +203,12 @@ int TTransition::Run(TBitmap* NewPicture, TImage* Image, const TSlide* Slide, TT
   auto* flt = dynamic_cast<TFloatTransition*>(e.get());
   TRect r = Image->ClientRect();
   if (Slide && Slide->FRunTransitionRect.Right != 0 && !flt) r = Slide->FRunTransitionRect;
-  // The show's rectangle is untrusted: only the image's part of it can
-  // animate, and a rectangle beyond the image would reach GDI at any size.
+  // The show's rectangle is untrusted. One within reach of the image keeps
+  // its geometry, so a picture or caption hanging off the slide animates as
+  // drawn; beyond that only the image's part animates, since the rest would
+  // reach GDI at any size.
   const TRect whole{0, 0, Image->Width(), Image->Height()};
-  r = Intersection(r, whole);
+  if (!WithinReach(r, whole)) r = Intersection(r, whole);
   if (r.IsEmpty()) {
     // Nothing to animate: the change is a cut to the whole new picture.
     Image->Canvas()->CopyRect(whole, NewPicture->Canvas(), PanSource(whole, NewPicture, Image));

@@ -29,6 +29,7 @@ uint32_t TFileRegion::Read(int64_t Pos, void* Buffer, uint32_t Count) {
   if (static_cast<int64_t>(Count) > FSize - Pos) Count = static_cast<uint32_t>(FSize - Pos);
   LARGE_INTEGER at;
   at.QuadPart = FBase + Pos;
+  ++FReads;
   if (!SetFilePointerEx(FHandle, at, nullptr, FILE_BEGIN)) return 0;
   uint32_t total = 0;
   auto* out = static_cast<char*>(Buffer);

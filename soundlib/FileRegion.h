@@ -24,11 +24,14 @@ public:
   uint32_t Read(int64_t Pos, void* Buffer, uint32_t Count);
   // Reads exactly Count bytes or fails.
   bool ReadExact(int64_t Pos, void* Buffer, uint32_t Count) { return Read(Pos, Buffer, Count) == Count; }
+  // How many reads went to the file so far.
+  uint64_t Reads() const { return FReads; }
 
 private:
   HANDLE FHandle = INVALID_HANDLE_VALUE;
   int64_t FBase = 0;
   int64_t FSize = 0;
+  uint64_t FReads = 0;
 };
 
 }  // namespace soundlib

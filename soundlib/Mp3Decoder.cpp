@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 
@@ -19,7 +20,7 @@ struct TMp3Decoder::TReaderCalls {
   static mpg123_ssize_t Read(void* Self, void* Buffer, size_t Count) {
     auto* r = static_cast<TReader*>(Self);
     const uint32_t want = static_cast<uint32_t>(std::min<size_t>(Count, 1u << 20));
-    const uint32_t got = r->Region->Read(r->Pos, Buffer, want);
+    const uint32_t got = r->ReadAt(r->Pos, static_cast<uint8_t*>(Buffer), want);
     r->Pos += got;
     return static_cast<mpg123_ssize_t>(got);
   }
@@ -73,6 +74,26 @@ std::unique_ptr<TDecoder> TMp3Decoder::Open(std::unique_ptr<TFileRegion> Region)
   dec->FTotalFrames = length;
   if (mpg123_seek(h, 0, SEEK_SET) < 0) return nullptr;
   return dec;
+}
+
+uint32_t TMp3Decoder::TReader::ReadAt(int64_t At, uint8_t* Out, uint32_t Count) {
+  // Large reads go straight to the file; small ones (the length scan reads
+  // each frame's header and skips its body) come from a look-ahead, so a
+  // long file costs a few hundred file reads instead of millions.
+  if (Count >= sizeof Buf) return Region->Read(At, Out, Count);
+  uint32_t done = 0;
+  while (done < Count) {
+    const int64_t pos = At + done;
+    if (pos < BufStart || pos >= BufStart + BufLength) {
+      BufStart = pos;
+      BufLength = Region->Read(pos, Buf, sizeof Buf);
+      if (BufLength == 0) break;
+    }
+    const uint32_t n = std::min<uint32_t>(Count - done, static_cast<uint32_t>(BufStart + BufLength - pos));
+    std::memcpy(Out + done, Buf + (pos - BufStart), n);
+    done += n;
+  }
+  return done;
 }
 
 TMp3Decoder::~TMp3Decoder() {

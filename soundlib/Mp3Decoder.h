@@ -1,6 +1,8 @@
 #pragma once
 // MPEG audio through libmpg123, fed from the file region by our own reader
 // (no network, no modules); decoded to signed 16-bit.
+#include <cstdint>
+
 #include "soundlib/Decoder.h"
 
 struct mpg123_handle_struct;
@@ -20,6 +22,11 @@ private:
   struct TReader {
     std::unique_ptr<TFileRegion> Region;
     int64_t Pos = 0;
+    // Reads Count bytes at At through the look-ahead below.
+    uint32_t ReadAt(int64_t At, uint8_t* Out, uint32_t Count);
+    uint8_t Buf[64 * 1024];
+    int64_t BufStart = 0;
+    uint32_t BufLength = 0;
   };
 
   TReader FReader;

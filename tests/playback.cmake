@@ -8,4 +8,4 @@ set_target_properties(fake_password_cpl PROPERTIES PREFIX "" OUTPUT_NAME "PASSWO
 target_link_options(fake_password_cpl PRIVATE -static-libgcc -Wl,--kill-at)
 add_dependencies(playback_test fake_password_cpl)
 # The end-to-end tests run the built screen saver with shows made by make_show.
-add_dependencies(playback_test make_show QVLBss)
+add_dependencies(playback_test make_show QVLBss fmod soundlib_fixtures)

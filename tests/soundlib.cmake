@@ -31,3 +31,4 @@ qvlb_test(soundstream_test LABEL soundlib SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/soundlib/SoundStreamTest.cpp ${SOUNDSTREAM_TEST_SOURCES}
   LIBS ${MPG123_LIBRARY} shlwapi winmm)
 target_include_directories(soundstream_test PRIVATE ${MPG123_INCLUDE_DIR})
+add_dependencies(soundstream_test soundlib_fixtures)

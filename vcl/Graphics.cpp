@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "BitmapReuse.h"
+#include "BmpFormat.h"
 #include "BmpRle.h"
+#include "IconFormat.h"
+#include "MetafileFormat.h"
 
 namespace vcl {
 
@@ -804,7 +807,7 @@ TGraphic* TBitmap::Clone() const {
   return b;
 }
 
-// BMP files: everything read is checked against what the stream holds and
+// BMP files: the layout is checked against what the stream holds and
 // against the pixel cap before anything is allocated.
 void TBitmap::LoadFromStream(TStream& s) {
   const int64_t start = s.Position();
@@ -813,96 +816,32 @@ void TBitmap::LoadFromStream(TStream& s) {
     Adopt(nullptr, nullptr, FFormat, 0, 0);
     return;
   }
-  auto fail = [] { throw EInvalidGraphic(SInvalidBitmap); };
-  auto rd16 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); };
-  auto rd32 = [](const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24); };
-
-  uint8_t fh[18];
-  if (avail < 18 || s.Read(fh, 18) != 18 || fh[0] != 'B' || fh[1] != 'M') fail();
-  const uint32_t offBits = rd32(fh + 10);
-  const uint32_t hdrSize = rd32(fh + 14);
-  const bool core = hdrSize == sizeof(BITMAPCOREHEADER);
-  if (!core && (hdrSize < sizeof(BITMAPINFOHEADER) || hdrSize > 1024)) fail();
-  if (14 + static_cast<int64_t>(hdrSize) > avail) fail();
-  std::vector<uint8_t> hdr(std::max<uint32_t>(hdrSize, 52));
-  std::memcpy(hdr.data(), fh + 14, 4);
-  s.ReadBuffer(hdr.data() + 4, static_cast<int32_t>(hdrSize - 4));
-  int64_t used = 14 + hdrSize;
-
-  int32_t w, h;
-  uint32_t bits, compression = BI_RGB, clrUsed = 0;
-  if (core) {
-    w = static_cast<int32_t>(rd16(hdr.data() + 4));
-    h = static_cast<int32_t>(rd16(hdr.data() + 6));
-    bits = rd16(hdr.data() + 10);
-  } else {
-    w = static_cast<int32_t>(rd32(hdr.data() + 4));
-    h = static_cast<int32_t>(rd32(hdr.data() + 8));
-    bits = rd16(hdr.data() + 14);
-    compression = rd32(hdr.data() + 16);
-    clrUsed = rd32(hdr.data() + 32);
-  }
-  const bool topDown = h < 0;
-  if (topDown) h = h == INT32_MIN ? 0 : -h;
-  if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) fail();
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) fail();
-
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(avail, MaxBmpHeadBytes)));
+  s.ReadBuffer(head.data(), static_cast<int32_t>(head.size()));
+  const std::optional<TBmpLayout> layout = ReadBmpLayout(head, avail);
+  if (!layout) throw EInvalidGraphic(SInvalidBitmap);
+  const TBmpLayout& L = *layout;
   DibFormat f;
-  f.Bits = static_cast<uint16_t>(bits);
-  const bool rle = !core && (compression == BI_RLE8 || compression == BI_RLE4);
-  if (compression == BI_BITFIELDS) {
-    if (bits != 16 && bits != 32) fail();
+  f.Bits = L.Bits;
+  if (L.Compression == bmpBitfields) {
     f.Compression = BI_BITFIELDS;
-    if (hdrSize >= 52) {
-      for (int i = 0; i < 3; ++i) f.Masks[i] = rd32(hdr.data() + 40 + 4 * i);
-    } else {
-      uint8_t m[12];
-      if (used + 12 > avail) fail();
-      s.ReadBuffer(m, 12);
-      used += 12;
-      for (int i = 0; i < 3; ++i) f.Masks[i] = rd32(m + 4 * i);
-    }
-    if (!f.Masks[0] || !f.Masks[1] || !f.Masks[2]) fail();
-  } else if (rle) {
-    // Run-length data is stored bottom-up only, at its own depth.
-    if (topDown || bits != (compression == BI_RLE8 ? 8u : 4u)) fail();
-  } else if (compression != BI_RGB) {
-    fail();  // embedded JPEG/PNG data is not read
+    std::memcpy(f.Masks, L.Masks, sizeof f.Masks);
   }
-
-  // Colour table: entries for indexed formats, optional (and skipped) otherwise.
-  const uint32_t entry = core ? 3 : 4;
-  uint32_t count = clrUsed;
-  if (bits <= 8 && (count == 0 || count > (1u << bits))) count = 1u << bits;
-  if (core && bits > 8) count = 0;
-  if (count > 256 || used + static_cast<int64_t>(count) * entry > avail) fail();
-  std::vector<uint8_t> table(count * entry);
-  if (!table.empty()) s.ReadBuffer(table.data(), static_cast<int32_t>(table.size()));
-  used += static_cast<int64_t>(table.size());
-  if (bits <= 8)
-    for (uint32_t i = 0; i < count; ++i)
-      f.Colors.push_back(Quad(table[i * entry + 2], table[i * entry + 1], table[i * entry]));
-
-  const int64_t row = DibRowBytes(w, static_cast<int>(bits));
-  const int64_t image = row * h;
-  if (image > MaxBitmapBytes) fail();
-  if (rle) {
-    LoadRle(s, start, offBits > used && offBits < avail ? offBits : used, avail, rd32(hdr.data() + 20), f, w, h);
+  for (const TBmpColor& c : L.Colors) f.Colors.push_back(Quad(c.Red, c.Green, c.Blue));
+  s.Seek(start + L.DataAt, soBeginning);
+  if (L.RunLength()) {
+    LoadRle(s, L, f);
     return;
   }
-  if (offBits > used && offBits + image <= avail) {
-    s.Seek(start + offBits, soBeginning);
-    used = offBits;
-  }
-  if (used + image > avail) fail();
-
+  const int w = L.Width, h = L.Height;
+  const int64_t row = DibRowBytes(w, L.Bits);
   uint8_t* pixels = nullptr;
   HBITMAP nb = CreateDib(f, w, h, pixels);
   try {
-    if (topDown) {
+    if (L.TopDown) {
       for (int y = h - 1; y >= 0; --y) s.ReadBuffer(pixels + row * y, static_cast<int32_t>(row));
     } else {
-      s.ReadBuffer(pixels, static_cast<int32_t>(image));
+      s.ReadBuffer(pixels, static_cast<int32_t>(L.DataBytes));
     }
   } catch (...) {
     DeleteObject(nb);
@@ -911,25 +850,20 @@ void TBitmap::LoadFromStream(TStream& s) {
   AdoptLoaded(nb, pixels, f, w, h);
 }
 
-// Run-length data: its claimed size is trusted no further than the stream
-// and what the most wasteful encoder writes for this picture (a run per
-// pixel, an end of line per row). Damaged data still gives a picture: what
-// was decoded, index 0 elsewhere.
-void TBitmap::LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed,
-                      const DibFormat& f, int w, int h) {
-  const int64_t wasteful = 2 * static_cast<int64_t>(w) * h + 4 * static_cast<int64_t>(h) + 2;
-  int64_t size = std::min({avail - dataAt, wasteful, MaxBitmapBytes});
-  if (claimed) size = std::min<int64_t>(size, claimed);
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  s.Seek(start + dataAt, soBeginning);
-  if (size) s.ReadBuffer(data.data(), static_cast<int32_t>(size));
+// Run-length data, from the stream's position on. Damaged data still gives
+// a picture: what was decoded, index 0 elsewhere.
+void TBitmap::LoadRle(TStream& s, const TBmpLayout& L, const DibFormat& f) {
+  const int64_t dataAt = s.Position();
+  std::vector<uint8_t> data(static_cast<size_t>(L.DataBytes));
+  if (!data.empty()) s.ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
+  const int w = L.Width, h = L.Height;
   const size_t row = static_cast<size_t>(DibRowBytes(w, f.Bits));
   uint8_t* pixels = nullptr;
   HBITMAP nb = CreateDib(f, w, h, pixels);
   GdiFlush();
   const TRleResult r = DecodeBmpRle(data, f.Bits, w, h, {pixels, row * static_cast<size_t>(h)}, row);
   try {
-    s.Seek(start + dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
+    s.Seek(dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
   } catch (...) {
     DeleteObject(nb);
     throw;
@@ -971,38 +905,6 @@ void TBitmapCanvas::FreeContext() {
 
 // Metafile -----------------------------------------------------------------------
 
-namespace {
-constexpr int64_t MaxMetafileBytes = 64 * 1024 * 1024;
-
-// Every record of the metafile lies inside it.
-bool EmfRecordsFit(const uint8_t* p, uint32_t n) {
-  uint32_t off = 0;
-  while (off + 8 <= n) {
-    uint32_t type, size;
-    std::memcpy(&type, p + off, 4);
-    std::memcpy(&size, p + off + 4, 4);
-    if (size < 8 || size % 4 != 0 || size > n - off) return false;
-    off += size;
-    if (type == EMR_EOF) return true;
-  }
-  return off == n;
-}
-
-bool WmfRecordsFit(const uint8_t* p, uint32_t n) {
-  uint32_t off = 18;
-  while (off + 6 <= n) {
-    uint32_t words;
-    uint16_t func;
-    std::memcpy(&words, p + off, 4);
-    std::memcpy(&func, p + off + 4, 2);
-    if (words < 3 || words > (n - off) / 2) return false;
-    off += words * 2;
-    if (func == 0) return true;  // META_EOF
-  }
-  return off == n;
-}
-}  // namespace
-
 TMetafile::TMetafile() { FTransparent = true; }
 
 TMetafile::~TMetafile() { Clear(); }
@@ -1030,62 +932,35 @@ void TMetafile::SetHandle(HENHMETAFILE h) {
 }
 
 void TMetafile::LoadFromStream(TStream& s) {
-  const int64_t avail = s.Size() - s.Position();
+  const int64_t start = s.Position();
+  const int64_t avail = s.Size() - start;
   auto fail = [] { throw EInvalidGraphic(SInvalidMetafile); };
-  uint8_t head[22];
-  if (avail < 22) fail();
-  s.ReadBuffer(head, 22);
-  uint32_t key;
-  std::memcpy(&key, head, 4);
-  std::vector<uint8_t> data;
-  HENHMETAFILE h = nullptr;
-  if (key == 0x9AC6CDD7) {
-    // Placeable header: bounding box in units of 1/inch of an inch.
-    uint16_t w16[11];
-    std::memcpy(w16, head, 22);
-    uint16_t sum = 0;
-    for (int i = 0; i < 10; ++i) sum ^= w16[i];
-    int16_t box[4];
-    std::memcpy(box, head + 6, 8);
-    const int inch = w16[7];
-    if (sum != w16[10] || inch == 0) fail();
-    uint8_t mh[18];
-    if (avail < 22 + 18) fail();
-    s.ReadBuffer(mh, 18);
-    uint32_t words;
-    std::memcpy(&words, mh + 6, 4);
-    const int64_t bytes = static_cast<int64_t>(words) * 2;
-    if (bytes < 18 || bytes > avail - 22 || bytes > MaxMetafileBytes) fail();
-    data.resize(static_cast<size_t>(bytes));
-    std::memcpy(data.data(), mh, 18);
-    s.ReadBuffer(data.data() + 18, static_cast<int32_t>(bytes - 18));
-    if (!WmfRecordsFit(data.data(), static_cast<uint32_t>(bytes))) fail();
-    const int bw = std::abs(box[2] - box[0]), bh = std::abs(box[3] - box[1]);
-    METAFILEPICT mfp{MM_ANISOTROPIC, MulDiv(bw, 2540, inch), MulDiv(bh, 2540, inch), nullptr};
-    h = SetWinMetaFileBits(static_cast<UINT>(bytes), data.data(), nullptr, &mfp);
+  std::vector<uint8_t> data(static_cast<size_t>(std::clamp<int64_t>(avail, 0, MetafileHeadBytes)));
+  if (!data.empty()) s.ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
+  const int64_t bytes = MetafileFileBytes(data, avail);
+  if (bytes == 0) fail();
+  // The stream is left just after the metafile.
+  const int64_t have = static_cast<int64_t>(data.size());
+  data.resize(static_cast<size_t>(bytes));
+  if (bytes > have)
+    s.ReadBuffer(data.data() + have, static_cast<int32_t>(bytes - have));
+  else
+    s.Seek(start + bytes, soBeginning);
+  const std::optional<TMetafileImage> m = ReadMetafile(data);
+  if (!m) fail();
+  const uint8_t* bits = data.data() + m->BitsAt;
+  if (m->Placeable) {
+    METAFILEPICT mfp{MM_ANISOTROPIC, MulDiv(m->BoxWidth, 2540, m->Inch), MulDiv(m->BoxHeight, 2540, m->Inch),
+                     nullptr};
+    HENHMETAFILE h = SetWinMetaFileBits(static_cast<UINT>(m->BitsBytes), bits, nullptr, &mfp);
     if (!h) fail();
     SetHandle(h);
     const int ppi = Screen().PixelsPerInch;
-    FWidth = MulDiv(bw, ppi, inch);
-    FHeight = MulDiv(bh, ppi, inch);
+    FWidth = MulDiv(m->BoxWidth, ppi, m->Inch);
+    FHeight = MulDiv(m->BoxHeight, ppi, m->Inch);
     return;
   }
-  uint32_t type;
-  std::memcpy(&type, head, 4);
-  if (type != EMR_HEADER || avail < static_cast<int64_t>(sizeof(ENHMETAHEADER) - 12)) fail();
-  uint8_t eh[88];
-  std::memcpy(eh, head, 22);
-  s.ReadBuffer(eh + 22, 88 - 22);
-  uint32_t hsize, sig, nbytes;
-  std::memcpy(&hsize, eh + 4, 4);
-  std::memcpy(&sig, eh + 40, 4);
-  std::memcpy(&nbytes, eh + 48, 4);
-  if (sig != ENHMETA_SIGNATURE || hsize < 88 || hsize > nbytes || nbytes > avail || nbytes > MaxMetafileBytes) fail();
-  data.resize(nbytes);
-  std::memcpy(data.data(), eh, 88);
-  s.ReadBuffer(data.data() + 88, static_cast<int32_t>(nbytes - 88));
-  if (!EmfRecordsFit(data.data(), nbytes)) fail();
-  h = SetEnhMetaFileBits(nbytes, data.data());
+  HENHMETAFILE h = SetEnhMetaFileBits(static_cast<UINT>(m->BitsBytes), bits);
   if (!h) fail();
   SetHandle(h);
 }
@@ -1129,9 +1004,6 @@ TGraphic* TMetafile::Clone() const {
 
 // Icon ---------------------------------------------------------------------------
 
-namespace {
-constexpr int64_t MaxIconBytes = 16 * 1024 * 1024;
-}
 
 TIcon::TIcon() { FTransparent = true; }
 
@@ -1147,78 +1019,29 @@ void TIcon::Clear() {
 void TIcon::LoadFromStream(TStream& s) {
   const int64_t avail = s.Size() - s.Position();
   auto fail = [] { throw EInvalidGraphic(SInvalidIcon); };
-  uint8_t dir[6];
-  if (avail < 6) fail();
-  s.ReadBuffer(dir, 6);
-  uint16_t reserved, type, count;
-  std::memcpy(&reserved, dir, 2);
-  std::memcpy(&type, dir + 2, 2);
-  std::memcpy(&count, dir + 4, 2);
-  if (reserved != 0 || type != 1 || count == 0 || 6 + 16 * static_cast<int64_t>(count) > avail) fail();
-  std::vector<uint8_t> data(6 + 16 * static_cast<size_t>(count));
-  std::memcpy(data.data(), dir, 6);
-  s.ReadBuffer(data.data() + 6, static_cast<int32_t>(16 * count));
-  int64_t end = static_cast<int64_t>(data.size());
-  for (int i = 0; i < count; ++i) {
-    uint32_t size, off;
-    std::memcpy(&size, data.data() + 6 + 16 * i + 8, 4);
-    std::memcpy(&off, data.data() + 6 + 16 * i + 12, 4);
-    end = std::max(end, static_cast<int64_t>(off) + size);
+  // The directory's header, the directory, then the images it names.
+  if (avail < static_cast<int64_t>(IconHeadBytes)) fail();
+  std::vector<uint8_t> data(IconHeadBytes);
+  s.ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
+  for (auto bytes : {IconDirectoryBytes, IconFileBytes}) {
+    const int64_t have = static_cast<int64_t>(data.size()), want = bytes(data, avail);
+    if (want == 0) fail();
+    data.resize(static_cast<size_t>(want));
+    if (want > have) s.ReadBuffer(data.data() + have, static_cast<int32_t>(want - have));
   }
-  if (end > avail || end > MaxIconBytes) fail();
-  size_t have = data.size();
-  data.resize(static_cast<size_t>(end));
-  s.ReadBuffer(data.data() + have, static_cast<int32_t>(end - static_cast<int64_t>(have)));
   LoadFromBytes(std::move(data));
 }
 
 void TIcon::LoadFromBytes(std::vector<uint8_t> data) {
-  auto fail = [] { throw EInvalidGraphic(SInvalidIcon); };
-  uint16_t count;
-  std::memcpy(&count, data.data() + 4, 2);
-  const int want = GetSystemMetrics(SM_CXICON);
-  int best = -1, bestScore = -1;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t* e = data.data() + 6 + 16 * i;
-    int w = e[0] ? e[0] : 256;
-    uint16_t bpp;
-    std::memcpy(&bpp, e + 6, 2);
-    // The system icon size first, then the largest; deeper colour breaks ties.
-    int score = (w == want ? 1 << 20 : 0) + w * 64 + bpp;
-    if (score > bestScore) {
-      bestScore = score;
-      best = i;
-    }
-  }
-  const uint8_t* e = data.data() + 6 + 16 * best;
-  int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-  uint32_t size, off;
-  std::memcpy(&size, e + 8, 4);
-  std::memcpy(&off, e + 12, 4);
-  if (off < 6 + 16u * count || size < 8) fail();
-  const uint8_t* img = data.data() + off;
-  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (std::memcmp(img, png, 8) != 0) {
-    // A DIB: header, colour table, colour rows and mask rows must fit the entry.
-    if (size < sizeof(BITMAPINFOHEADER)) fail();
-    BITMAPINFOHEADER bih;
-    std::memcpy(&bih, img, sizeof bih);
-    int bits = bih.biBitCount;
-    if (bih.biSize < sizeof bih || bih.biWidth <= 0 || bih.biWidth > 256 || bih.biHeight <= 0 ||
-        bih.biHeight > 512 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
-      fail();
-    int rows = bih.biHeight / 2;
-    int64_t colors = bits <= 8 ? (bih.biClrUsed && bih.biClrUsed < (1u << bits) ? bih.biClrUsed : 1u << bits) : 0;
-    int64_t need = bih.biSize + colors * 4 + static_cast<int64_t>(DibRowBytes(bih.biWidth, bits)) * rows +
-                   static_cast<int64_t>(DibRowBytes(bih.biWidth, 1)) * rows;
-    if (need > size) fail();
-  }
-  HICON hi = CreateIconFromResourceEx(const_cast<uint8_t*>(img), size, TRUE, 0x00030000, w, h, LR_DEFAULTCOLOR);
-  if (!hi) fail();
+  const std::optional<TIconImage> icon = ReadIcon(data, GetSystemMetrics(SM_CXICON));
+  if (!icon) throw EInvalidGraphic(SInvalidIcon);
+  HICON hi = CreateIconFromResourceEx(data.data() + icon->At, static_cast<DWORD>(icon->Bytes), TRUE, 0x00030000,
+                                      icon->Width, icon->Height, LR_DEFAULTCOLOR);
+  if (!hi) throw EInvalidGraphic(SInvalidIcon);
   Clear();
   FHandle = hi;
-  FWidth = w;
-  FHeight = h;
+  FWidth = icon->Width;
+  FHeight = icon->Height;
   FData = std::move(data);
 }
 
@@ -1298,5 +1121,34 @@ void TPicture::AssignTo(TPersistent* Dest) const {
 void TPicture::Changed() {
   if (OnChange) OnChange(this);
 }
+
+// Decode stop query -----------------------------------------------------------
+
+namespace {
+
+std::function<bool()> DecodeStopQuery;
+DWORD DecodeStopAsked = 0;
+unsigned DecodeStopCount = 0;
+
+}  // namespace
+
+void SetDecodeStopQuery(std::function<bool()> Query) {
+  DecodeStopQuery = std::move(Query);
+  DecodeStopAsked = GetTickCount() - 1000;
+}
+
+bool DecodeStopQuerySet() { return static_cast<bool>(DecodeStopQuery); }
+
+bool DecodeShouldStop() {
+  if (!DecodeStopQuery) return false;
+  const DWORD now = GetTickCount();
+  if (now - DecodeStopAsked < 20) return false;
+  DecodeStopAsked = now;
+  if (!DecodeStopQuery()) return false;
+  ++DecodeStopCount;
+  return true;
+}
+
+unsigned DecodeStops() { return DecodeStopCount; }
 
 }  // namespace vcl

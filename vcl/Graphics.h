@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "BmpFormat.h"
 #include "Classes.h"
 
 namespace vcl {
@@ -336,16 +338,18 @@ class TGraphic : public TPersistent {
   bool FTransparent = false;
 };
 
+// Long picture decodes ask DecodeShouldStop now and then and give up with
+// EAbort when it answers True. The query is the playback window's: whether
+// input that ends the show waits. Without one (nullptr, the default)
+// decodes run to the end.
+void SetDecodeStopQuery(std::function<bool()> Query);
+bool DecodeStopQuerySet();
+// Asks the query at most every 20 ms; counts the times it answered True.
+bool DecodeShouldStop();
+unsigned DecodeStops();
+
 // Stored as in the component library: pfDevice first, pfCustom last.
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
-
-// Largest pixel memory a bitmap takes; bigger sizes raise EOutOfResources and
-// loaders refuse such images before allocating.
-constexpr int64_t MaxBitmapBytes = 256 * 1024 * 1024;
-// Bytes of one DIB row: padded to 4 bytes.
-constexpr int32_t DibRowBytes(int32_t width, int bits) {
-  return static_cast<int32_t>(((static_cast<int64_t>(width) * bits + 31) / 32) * 4);
-}
 
 class TBitmapCanvas;
 
@@ -431,9 +435,8 @@ class TBitmap : public TGraphic {
   // Makes a DIB of format fmt and size w x h holding the old picture.
   void Rebuild(const DibFormat& fmt, int w, int h, bool Fill = true);
   DibFormat FormatFor(TPixelFormat pf) const;
-  // The pixels of a run-length BMP, from its data at dataAt.
-  void LoadRle(TStream& s, int64_t start, int64_t dataAt, int64_t avail, uint32_t claimed, const DibFormat& f, int w,
-               int h);
+  // The pixels of a run-length BMP, from its data at the stream's position.
+  void LoadRle(TStream& s, const TBmpLayout& L, const DibFormat& f);
   void Adopt(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void AdoptLoaded(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void FreeContext() const;

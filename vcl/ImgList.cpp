@@ -1,6 +1,7 @@
 #include "ImgList.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vcl {
 
@@ -50,9 +51,13 @@ int64_t TImageList::BytesFor(int capacity) const {
 int TImageList::Add(const TBitmap* image, const TBitmap* mask) {
   if (!image || FWidth <= 0 || FHeight <= 0) return -1;
   if (FCount == FCapacity) {
-    int grown = FCapacity + std::max(AllocBy, 1);
-    while (grown > FCapacity && BytesFor(grown) > MaxBytes) --grown;
-    if (grown == FCapacity) return -1;
+    // At least half again each time, so filling a long list copies the strip
+    // a few times in all rather than once every AllocBy images.
+    int grown = FCapacity + std::max({AllocBy, 1, FCapacity / 2});
+    const int64_t perImage = BytesFor(1);
+    if (perImage > 0 && BytesFor(grown) > MaxBytes)
+      grown = static_cast<int>(std::min<int64_t>(MaxBytes / perImage, INT32_MAX / std::max(FHeight, 1)));
+    if (grown <= FCapacity) return -1;
     try {
       FImages->SetSize(FWidth, FHeight * grown);
       if (FMasked) FMasks->SetSize(FWidth, FHeight * grown);

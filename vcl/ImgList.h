@@ -1,6 +1,7 @@
 // A list of equally sized images kept in one bitmap strip, with an optional
-// monochrome mask strip. The strip grows by AllocBy images at a time and the
-// list refuses an image (Add answers -1) when the strip cannot grow.
+// monochrome mask strip. The strip grows by AllocBy images, or by half its
+// size when that is more, and the list refuses an image (Add answers -1) when
+// the strip cannot grow.
 #pragma once
 #include <memory>
 
@@ -19,7 +20,7 @@ class TImageList : public TComponent {
   // Changing the image size empties the list.
   void SetWidth(int w);
   void SetHeight(int h);
-  // Images the strip grows by when it is full.
+  // Images the strip grows by at least when it is full.
   int AllocBy = 4;
   bool Masked() const { return FMasked; }
   // Changing it empties the list.

@@ -25,6 +25,7 @@ struct ErrorMgr {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool stopped;  // by DecodeShouldStop, not by the data
 };
 
 void ErrorExit(j_common_ptr c) {
@@ -35,11 +36,17 @@ void ErrorExit(j_common_ptr c) {
 
 void Quiet(j_common_ptr, int) {}
 
-void LimitScans(j_common_ptr c) {
+// Called all through the decode, also while a progressive file's scans are
+// read in before the first row comes out.
+void Progress(j_common_ptr c) {
   auto* d = reinterpret_cast<j_decompress_ptr>(c);
+  auto* e = reinterpret_cast<ErrorMgr*>(c->err);
   if (d->input_scan_number > MaxScans) {
-    auto* e = reinterpret_cast<ErrorMgr*>(c->err);
     std::snprintf(e->message, sizeof e->message, "JPEG image has too many scans");
+    std::longjmp(e->jump, 1);
+  }
+  if (DecodeShouldStop()) {
+    e->stopped = true;
     std::longjmp(e->jump, 1);
   }
 }
@@ -54,8 +61,9 @@ struct Decompressor {
     err.pub.error_exit = ErrorExit;
     err.pub.emit_message = Quiet;  // corrupt-data warnings still decode
     err.message[0] = 0;
+    err.stopped = false;
     jpeg_create_decompress(&cinfo);
-    progress.progress_monitor = LimitScans;
+    progress.progress_monitor = Progress;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   }
@@ -76,7 +84,10 @@ void CheckSize(Decompressor& d) {
 // The picture's size from a valid header; raises EInvalidGraphic otherwise.
 void ReadHeader(const std::vector<uint8_t>& data, int& w, int& h) {
   Decompressor d(data.data(), data.size());
-  if (setjmp(d.err.jump)) throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
+  if (setjmp(d.err.jump)) {
+    if (d.err.stopped) throw EAbort();
+    throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
+  }
   jpeg_read_header(&d.cinfo, TRUE);
   CheckSize(d);
   w = static_cast<int>(d.cinfo.image_width);
@@ -97,7 +108,10 @@ void DecodeJpeg(const uint8_t* Data, size_t Size, TBitmap& Into, TJPEGPixelForma
   const int display = TJPEGImage::DisplayBits > 0 ? TJPEGImage::DisplayBits : ScreenBits();
   const bool indexed = PixelFormat == jf8Bit || display <= 8;
   Decompressor d(Data, Size);
-  if (setjmp(d.err.jump)) throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
+  if (setjmp(d.err.jump)) {
+    if (d.err.stopped) throw EAbort();
+    throw EInvalidGraphic(std::string("JPEG error: ") + d.err.message);
+  }
   jpeg_read_header(&d.cinfo, TRUE);
   CheckSize(d);
   const bool gray = d.cinfo.num_components == 1;

@@ -13,7 +13,8 @@ enum TJPEGPixelFormat : uint8_t { jf24Bit, jf8Bit };
 // Decodes the JPEG file of Size bytes at Data into Into as a TJPEGImage of
 // PixelFormat does: a 24-bit bitmap that already has the picture's size
 // keeps its DIB (no new memory), any other is made anew. Raises
-// EInvalidGraphic for a damaged file; Into then holds no valid picture.
+// EInvalidGraphic for a damaged file and EAbort when DecodeShouldStop says
+// so; Into then holds no valid picture.
 void DecodeJpeg(const uint8_t* Data, size_t Size, TBitmap& Into, TJPEGPixelFormat PixelFormat = jf24Bit);
 
 class TJPEGImage : public TGraphic {

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <zip.h>
 
-#include <cctype>
 #include <memory>
 
 #include "vcl/SysUtils.h"
@@ -13,41 +12,6 @@ namespace vcl {
 VCL_IMPLEMENT_CLASS(TZipMaster, TComponent)
 
 static zip_t* Za(void* p) { return static_cast<zip_t*>(p); }
-
-static char FoldChar(char c) {
-  if (c == '\\') return '/';
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool ZipNameMatches(const std::string& Pattern, const std::string& Name) {
-  // Iterative glob with one backtrack point: linear enough for entry names.
-  size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
-  while (n < Name.size()) {
-    if (p < Pattern.size() && Pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (p < Pattern.size() && (Pattern[p] == '?' || FoldChar(Pattern[p]) == FoldChar(Name[n]))) {
-      ++p;
-      ++n;
-    } else if (starP != std::string::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < Pattern.size() && Pattern[p] == '*') ++p;
-  return p == Pattern.size();
-}
-
-std::string SafeEntryFileName(const std::string& EntryName) {
-  size_t cut = EntryName.find_last_of("/\\");
-  std::string name = cut == std::string::npos ? EntryName : EntryName.substr(cut + 1);
-  if (name.empty() || name == "." || name == "..") return {};
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':') return {};
-  return name;
-}
 
 TZipMaster::TZipMaster(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -100,23 +64,12 @@ void TZipMaster::SetZipFileName(const std::string& Name) {
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    ZipDirEntry e;
-    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) == 0) {
-      if (st.valid & ZIP_STAT_NAME) e.FileName = st.name;
-      if (st.valid & ZIP_STAT_SIZE) e.UncompressedSize = st.size;
-      if (st.valid & ZIP_STAT_COMP_SIZE) e.CompressedSize = st.comp_size;
-      if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) e.Encrypted = st.encryption_method != ZIP_EM_NONE;
-    }
-    e.IsFolder = !e.FileName.empty() && (e.FileName.back() == '/' || e.FileName.back() == '\\');
-    FEntries.push_back(e);
+    const bool known = zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) == 0;
+    auto has = [&](zip_uint64_t field) { return known && (st.valid & field); };
+    FEntries.push_back(MakeZipDirEntry(has(ZIP_STAT_NAME) ? st.name : "", has(ZIP_STAT_SIZE) ? st.size : 0,
+                                       has(ZIP_STAT_COMP_SIZE) ? st.comp_size : 0,
+                                       has(ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE));
   }
-}
-
-bool TZipMaster::Selected(const ZipDirEntry& e) const {
-  if (FSpecs.Count() == 0 || FSpecs.Strings(0) == "*.*") return true;
-  for (int i = 0; i < FSpecs.Count(); ++i)
-    if (ZipNameMatches(FSpecs.Strings(i), e.FileName)) return true;
-  return false;
 }
 
 void TZipMaster::Progress(TProgressType Kind, const std::string& Name, int64_t Size) {
@@ -188,6 +141,7 @@ bool TZipMaster::ExtractEntry(int Index, const std::string& Target, std::vector<
     SetError(zeWrite, "Unable to create " + Target + ": " + SystemErrorText());
     return false;
   }
+  if (OnFileCreated) OnFileCreated(Target);
   bool ok = true;
   zip_file_t* zf = zip_fopen_index(Za(FArchive), static_cast<zip_uint64_t>(Index), 0);
   if (!zf) {
@@ -252,23 +206,18 @@ int TZipMaster::Extract() {
     FSpecs.Clear();
     return 0;
   }
-  std::vector<int> batch;
-  uint64_t total = 0;
-  for (int i = 0; i < Count(); ++i) {
-    const ZipDirEntry& e = FEntries[static_cast<size_t>(i)];
-    if (e.IsFolder || !Selected(e)) continue;
-    batch.push_back(i);
-    total += e.UncompressedSize;
-  }
+  std::vector<std::string> specs;
+  for (int i = 0; i < FSpecs.Count(); ++i) specs.push_back(FSpecs.Strings(i));
   FSpecs.Clear();
-  Progress(TotalFiles2Process, "", static_cast<int64_t>(batch.size()));
-  Progress(TotalSize2Process, "", static_cast<int64_t>(total));
+  const TZipBatch batch = SelectZipBatch(FEntries, specs);
+  Progress(TotalFiles2Process, "", static_cast<int64_t>(batch.Entries.size()));
+  Progress(TotalSize2Process, "", static_cast<int64_t>(batch.TotalBytes));
   std::string base = ExcludeTrailingBackslash(ExtrBaseDir);
   std::string baseFull = FullFolder(base);
   // The free space is asked once; each entry written takes its share.
-  uint64_t room = batch.empty() ? 0 : FreeSpace(base);
-  std::vector<char> buffer(batch.empty() ? 0 : 64 * 1024);
-  for (int i : batch) {
+  uint64_t room = batch.Entries.empty() ? 0 : FreeSpace(base);
+  std::vector<char> buffer(batch.Entries.empty() ? 0 : 64 * 1024);
+  for (int i : batch.Entries) {
     if (Aborted()) break;
     const ZipDirEntry& e = FEntries[static_cast<size_t>(i)];
     std::string name = SafeEntryFileName(e.FileName);
@@ -277,7 +226,7 @@ int TZipMaster::Extract() {
       SetError(zeBadName, "Refused entry name " + e.FileName);
       continue;
     }
-    if (e.UncompressedSize > MaxEntrySize || e.UncompressedSize > room) {
+    if (!ZipEntryFits(e, MaxEntrySize, room)) {
       SetError(zeTooLarge, "Not enough room for " + e.FileName);
       continue;
     }

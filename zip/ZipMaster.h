@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ZipEntries.h"
 #include "vcl/Classes.h"
 
 namespace vcl {
@@ -28,27 +29,6 @@ enum TProgressType {
 using TProgressEvent =
     std::function<void(TObject* Sender, TProgressType ProgrType, const std::string& Filename, int64_t FileSize)>;
 
-// Error codes of the component (ErrCode); 0 is success.
-enum : int {
-  zeNone = 0,
-  zeNoArchive = 1,     // no archive open, or it could not be opened
-  zeBadArchive = 2,    // not a ZIP archive, truncated or inconsistent
-  zeBadName = 3,       // an entry name that is refused
-  zeTooLarge = 4,      // above the size cap or the free space
-  zeRead = 5,          // data error: damaged entry, CRC mismatch
-  zeWrite = 6,         // the output file could not be written
-  zePassword = 7,      // encrypted entry without the right password
-  zeAborted = 8,       // Cancel was set during the batch
-};
-
-struct ZipDirEntry {
-  std::string FileName;  // as stored in the archive, folders included
-  uint64_t UncompressedSize = 0;
-  uint64_t CompressedSize = 0;
-  bool Encrypted = false;
-  bool IsFolder = false;
-};
-
 class TZipMaster : public TComponent {
   VCL_DECLARE_CLASS(TZipMaster)
  public:
@@ -64,6 +44,9 @@ class TZipMaster : public TComponent {
   std::string Password;
   int MinUnzDllVers = 0;
   TProgressEvent OnProgress;
+  // Told the path of every file an extraction creates or replaces, once it
+  // is open for writing, on the extracting thread.
+  std::function<void(const std::string& FileName)> OnFileCreated;
   // Entries above this uncompressed size are refused.
   uint64_t MaxEntrySize = uint64_t(1) << 30;
 
@@ -102,7 +85,6 @@ class TZipMaster : public TComponent {
  private:
   void Close();
   void SetError(int Code, const std::string& Text);
-  bool Selected(const ZipDirEntry& e) const;
   bool ExtractEntry(int Index, const std::string& Target, std::vector<char>& Buffer);
   void Progress(TProgressType Kind, const std::string& Name, int64_t Size);
   bool Aborted();
@@ -113,13 +95,5 @@ class TZipMaster : public TComponent {
   TStringList FSpecs;
   bool FEngineLoaded = false;
 };
-
-// The name an entry is written under: its last folder part (either slash
-// separates folders). Empty when the name is refused: nothing left, "." or
-// "..", a drive or stream colon, or a control character.
-std::string SafeEntryFileName(const std::string& EntryName);
-// Wildcard match of a pattern against a name: * any run, ? one character;
-// no regard to case, and / and \ compare equal.
-bool ZipNameMatches(const std::string& Pattern, const std::string& Name);
 
 }  // namespace vcl

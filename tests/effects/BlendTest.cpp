@@ -8,7 +8,6 @@
 #include "effects/teBlend.h"
 #include "effects/teBlndWk.h"
 #include "effects/teRender.h"
-#include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/DeviceFormatOverride.h"
@@ -192,7 +191,7 @@ TEST(Blend, OnScreenRunEndsOnTheNewPicture) {
   ReleaseDC(s.Wnd(), dc);
 }
 
-TEST(Blend, IsAPlainTimedEffectThatThePlayerMakesForBlendRows) {
+TEST(Blend, IsAPlainTimedEffectWithoutDirection) {
   TBlendTransition e;
   EXPECT_EQ(e.GetDescription(), "Alpha blend");
   EXPECT_FALSE(e.RenderOldWhenObscured());
@@ -200,19 +199,4 @@ TEST(Blend, IsAPlainTimedEffectThatThePlayerMakesForBlendRows) {
   EXPECT_EQ(e.AllowedDirections(), DirectionSet({tedNone}));
   e.SetDirection(tedDown);
   EXPECT_EQ(e.Direction(), tedNone);
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TBlendTransition");
-  ASSERT_NE(c, nullptr);
-  std::unique_ptr<TTransitionEffect> made(c->Create(nullptr));
-  EXPECT_NE(dynamic_cast<TBlendTransition*>(made.get()), nullptr);
-
-  InitTransitionUnit();
-  TTransition t;
-  t.TransitionNumber = 0;
-  t.Reversed = true;
-  t.Milliseconds = 777;
-  std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, nullptr));
-  ASSERT_NE(dynamic_cast<TBlendTransition*>(f.get()), nullptr);
-  EXPECT_FALSE(f->Reversed);  // the blend takes no direction of its own
-  EXPECT_EQ(f->Milliseconds, 777);
-  EXPECT_EQ(f->Owner(), nullptr);
 }

@@ -1,11 +1,10 @@
 // Blocks: the grid, the cell orders, the unbuffered and buffered steps, the
-// puzzle pieces and the factory.
+// puzzle pieces.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "effects/teBlock.h"
-#include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/MaskedRun.h"
 
@@ -243,29 +242,6 @@ TEST(Block, PuzzlePiecesInterlock) {
   for (int k = 2; k <= total; ++k) e.CallRenderStep(*pass.Data, k, 1, total, k - 1);
   EXPECT_EQ(maskedtest::FirstWrongPixel(pass, [](int, int) { return true; }), "");
   e.CallFinalize(*pass.Data);
-}
-
-TEST(Block, RegisteredAndMadeByTheFactory) {
-  ASSERT_NE(FindTransitionEffectClass("TBlockTransition"), nullptr);
-  InitTransitionUnit();
-  int number = maskedtest::TransitionNumberOf(ttBlock, 3, 2);
-  ASSERT_GE(number, 0);
-  TTransition t;
-  t.TransitionNumber = static_cast<uint8_t>(number);
-  t.BlockHeight = 9;
-  t.BlockWidth = 11;
-  t.Puzzle = true;
-  t.Reversed = true;
-  t.Dual = true;
-  std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-  auto* b = dynamic_cast<TBlockTransition*>(e.get());
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->BlockHeight(), 9);
-  EXPECT_EQ(b->BlockWidth(), 11);
-  EXPECT_TRUE(b->Puzzle && b->Reversed && b->Dual);
-  EXPECT_EQ(b->Style(), 3);
-  EXPECT_EQ(b->SubStyle(), 2);
-  EXPECT_EQ(b->GetDescription(), "Blocks");
 }
 
 TEST(Block, FramesOnAStageFollowTheCells) {

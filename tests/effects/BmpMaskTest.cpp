@@ -338,7 +338,10 @@ TEST(BmpMask, FramesOnAStageAndTheErrorsOfARun) {
   }
 }
 
-TEST(BmpMask, RegistersItself) {
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TBmpMaskTransition");
+TEST(BmpMask, TheRegistryMakesItByName) {
+  const TTransitionEffectClass* c = FindTransitionEffectClass("tbmpmasktransition");
   ASSERT_NE(c, nullptr);
+  std::unique_ptr<TTransitionEffect> made(c->Create(nullptr));
+  EXPECT_NE(dynamic_cast<TBmpMaskTransition*>(made.get()), nullptr);
+  EXPECT_STREQ(made->ClassName(), "TBmpMaskTransition");
 }

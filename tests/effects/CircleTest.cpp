@@ -1,12 +1,10 @@
 // Circle: step counts and rectangles, the member relations, every mask step of
-// every member against the canvas ellipse that defines it (hard and smooth),
-// and the factory.
+// every member against the canvas ellipse that defines it (hard and smooth).
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "effects/teCircle.h"
-#include "player/TransitionUnit.h"
 #include "tests/support/MaskShapes.h"
 #include "tests/support/MaskedRun.h"
 
@@ -202,27 +200,3 @@ TEST(Circle, SmoothRingsFadeIn) {
   }
 }
 
-TEST(Circle, RegisteredAndMadeByTheFactory) {
-  ASSERT_NE(FindTransitionEffectClass("TCircleTransition"), nullptr);
-  InitTransitionUnit();
-  struct Case {
-    int Style, Sub;
-    bool Reversed;
-    int Smoothing;
-  } cases[] = {{3, 6, true, 4}, {1, 0, false, 0}, {2, 8, false, 6}};
-  for (const Case& c : cases) {
-    int number = maskedtest::TransitionNumberOf(ttCircle, c.Style, c.Sub);
-    ASSERT_GE(number, 0);
-    TTransition t;
-    t.TransitionNumber = static_cast<uint8_t>(number);
-    t.Reversed = c.Reversed;
-    t.Smoothing = static_cast<uint8_t>(c.Smoothing);
-    std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-    auto* circle = dynamic_cast<TCircleTransition*>(e.get());
-    ASSERT_NE(circle, nullptr);
-    EXPECT_EQ(circle->Reversed, c.Reversed);
-    EXPECT_EQ(circle->SmoothingLevel(), c.Smoothing);
-    EXPECT_EQ(circle->Style(), c.Style);
-    EXPECT_EQ(circle->SubStyle(), c.Sub);
-  }
-}

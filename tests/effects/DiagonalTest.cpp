@@ -1,9 +1,8 @@
 // Diagonal: line geometry, every member step by step (one and several mask
-// steps a frame), smooth fading of style 1, and the factory.
+// steps a frame), and smooth fading of style 1.
 #include <gtest/gtest.h>
 
 #include "effects/teDiagon.h"
-#include "player/TransitionUnit.h"
 #include "tests/support/MaskedRun.h"
 
 using namespace vcl;
@@ -133,21 +132,3 @@ TEST(Diagonal, SmoothLinesFadeIn) {
   EXPECT_EQ(frames, 14 + 14 - 1);
 }
 
-TEST(Diagonal, RegisteredAndMadeByTheFactory) {
-  ASSERT_NE(FindTransitionEffectClass("TDiagonalTransition"), nullptr);
-  InitTransitionUnit();
-  int number = maskedtest::TransitionNumberOf(ttDiagonal, 2, 3);
-  ASSERT_GE(number, 0);
-  TTransition t;
-  t.TransitionNumber = static_cast<uint8_t>(number);
-  t.Reversed = true;
-  t.Smoothing = 4;
-  std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-  auto* d = dynamic_cast<TDiagonalTransition*>(e.get());
-  ASSERT_NE(d, nullptr);
-  EXPECT_TRUE(d->Reversed);
-  EXPECT_EQ(d->SmoothingLevel(), 4);
-  EXPECT_EQ(d->Style(), 2);
-  EXPECT_EQ(d->SubStyle(), 3);
-  EXPECT_EQ(d->GetDescription(), "Diagonal");
-}

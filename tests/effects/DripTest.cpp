@@ -10,9 +10,7 @@
 
 #include "effects/teDrip.h"
 #include "effects/teRender.h"
-#include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
-#include "tests/effects/FactoryMade.h"
 #include "tests/effects/ScreenSteps.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
@@ -212,7 +210,7 @@ TEST(Drip, WideAreasSmearTheColumnAsTheStretchDoes) {
     }
 }
 
-TEST(Drip, FlagsDirectionsAndIsMadeForDripRows) {
+TEST(Drip, FlagsAndDirections) {
   TDripTransition e;
   EXPECT_EQ(e.Direction(), tedLeft);
   EXPECT_EQ(e.GetDescription(), "Drip");
@@ -232,23 +230,5 @@ TEST(Drip, FlagsDirectionsAndIsMadeForDripRows) {
   for (TTEEffectDirection d : {tedDownRight, tedUpLeft, tedIn, tedOut, tedNone}) {
     e.SetDirection(d);
     EXPECT_EQ(e.Direction(), tedLeft) << int(d);
-  }
-
-  EXPECT_TRUE(testpics::RegistryMakes<TDripTransition>("TDripTransition"));
-
-  InitTransitionUnit();
-  struct Row {
-    TTEEffectDirection Stored, Made;
-    bool Reversed;
-  } rows[] = {{tedDown, tedDown, true}, {tedRight, tedRight, false}, {tedIn, tedLeft, true}};
-  for (const Row& k : rows) {
-    TTransition t;
-    t.TransitionNumber = 54;
-    t.Direction = k.Stored;
-    t.Reversed = k.Reversed;
-    auto drip = testpics::FactoryMakes<TDripTransition>(t);
-    ASSERT_NE(drip, nullptr);
-    EXPECT_EQ(drip->Direction(), k.Made);
-    EXPECT_EQ(drip->Reversed, k.Reversed);
   }
 }

@@ -347,7 +347,7 @@ TEST(Float, AWideShapeReachingOutOfTheAreaMatchesTheModelInBothFormats) {
   DeleteObject(region);
 }
 
-TEST(Float, IsNotRegisteredAndIsMadeForFloatRows) {
+TEST(Float, DefaultsDirectionsAndTheRegionItWasGiven) {
   Regions regions;
   {
     TFloatTransition e;
@@ -367,28 +367,6 @@ TEST(Float, IsNotRegisteredAndIsMadeForFloatRows) {
   }
   // Destroyed without a run: the region it was given is still there.
   EXPECT_EQ(GetObjectType(regions.Rect), static_cast<DWORD>(OBJ_REGION));
-  EXPECT_EQ(FindTransitionEffectClass("TFloatTransition"), nullptr);
-
-  InitTransitionUnit();
-  struct Case {
-    uint8_t Number;
-    TTEEffectDirection Stored, Made;
-    int Style;
-  } cases[] = {{168, tedUp, tedUp, 0}, {169, tedRight, tedRight, 1}, {168, tedIn, tedLeft, 0}};
-  for (const Case& k : cases) {
-    TTransition t;
-    t.TransitionNumber = k.Number;
-    t.Direction = k.Stored;
-    t.Reversed = true;  // float rows do not pass it on
-    t.Region = regions.Ellipse;
-    std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, nullptr));
-    auto* flt = dynamic_cast<TFloatTransition*>(f.get());
-    ASSERT_NE(flt, nullptr) << int(k.Number);
-    EXPECT_EQ(flt->Direction(), k.Made);
-    EXPECT_EQ(flt->Style, k.Style);
-    EXPECT_EQ(flt->FloatRegion, regions.Ellipse);
-    EXPECT_FALSE(flt->Reversed);
-  }
 }
 
 // ---- The runner's float cases -----------------------------------------------

@@ -11,7 +11,6 @@
 #include "effects/teBlndWk.h"
 #include "effects/teFuse.h"
 #include "effects/teRender.h"
-#include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
@@ -324,7 +323,7 @@ TEST(Fuse, CopyingOnlyTheNewCellsKeepsTheBytesIn24Bits) {
     }
 }
 
-TEST(Fuse, SettingsAssignAndTheFactory) {
+TEST(Fuse, SettingsAndAssign) {
   TFuseTransition e;
   EXPECT_EQ(e.Style(), 1);
   EXPECT_EQ(e.GetDescription(), "Fuse");
@@ -344,19 +343,4 @@ TEST(Fuse, SettingsAssignAndTheFactory) {
   copy.Assign(&e);
   EXPECT_EQ(copy.Style(), 9);
   EXPECT_EQ(copy.Milliseconds, 1500);
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TFuseTransition");
-  ASSERT_NE(c, nullptr);
-
-  InitTransitionUnit();
-  for (int number = 56; number <= 69; ++number) {
-    TTransition t;
-    t.TransitionNumber = static_cast<uint8_t>(number);
-    t.Reversed = number % 2 == 0;
-    std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, nullptr));
-    auto* fuse = dynamic_cast<TFuseTransition*>(f.get());
-    ASSERT_NE(fuse, nullptr) << number;
-    EXPECT_EQ(fuse->Style(), TransitionRow(t.TransitionNumber).Style) << number;
-    EXPECT_EQ(fuse->Reversed, t.Reversed);
-  }
-  EXPECT_EQ(TransitionRow(62).Style, 6);
 }

@@ -1,12 +1,11 @@
 // Interlaced: the line orders and outline insets, step counts and reported
 // rectangles, every member step by step against its lines or outlines (hard
-// and smooth), and the factory.
+// and smooth).
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "effects/teIntrlc.h"
-#include "player/TransitionUnit.h"
 #include "tests/support/MaskShapes.h"
 #include "tests/support/MaskedRun.h"
 
@@ -234,25 +233,3 @@ TEST(Interlaced, SmoothLinesFadeIn) {
   }
 }
 
-TEST(Interlaced, RegisteredAndMadeByTheFactory) {
-  ASSERT_NE(FindTransitionEffectClass("TInterlacedTransition"), nullptr);
-  InitTransitionUnit();
-  struct Case {
-    int Style, Sub, Smoothing;
-  } cases[] = {{0, 0, 3}, {1, 7, 0}, {1, 10, 6}, {2, 1, 1}};
-  for (const Case& c : cases) {
-    int number = maskedtest::TransitionNumberOf(ttInterlaced, c.Style, c.Sub);
-    ASSERT_GE(number, 0);
-    TTransition t;
-    t.TransitionNumber = static_cast<uint8_t>(number);
-    t.Reversed = true;  // not handed on
-    t.Smoothing = static_cast<uint8_t>(c.Smoothing);
-    std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-    auto* interlaced = dynamic_cast<TInterlacedTransition*>(e.get());
-    ASSERT_NE(interlaced, nullptr);
-    EXPECT_FALSE(interlaced->Reversed);
-    EXPECT_EQ(interlaced->SmoothingLevel(), c.Smoothing);
-    EXPECT_EQ(interlaced->Style(), c.Style);
-    EXPECT_EQ(interlaced->SubStyle(), c.Sub);
-  }
-}

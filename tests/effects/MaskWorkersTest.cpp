@@ -287,11 +287,10 @@ TEST(MaskWorkers, SmoothBlendVariantsGiveTheFormulaBytes) {
     for (TBlendVariant v : Variants()) {
       BlendFixture f(seed);
       std::vector<uint8_t> before = Bytes(f.Work.get());
-      TBlendProc* p = CreateSmoothBlendProc(v);
+      TBlendProc p = CreateSmoothBlendProc(v);
       TRect u = Rect(0, 0, 40, 6), n = Rect(8, 2, 32, 4);
       SmoothBlendRect(p, PixelsEnd(f.Work.get()), PixelsEnd(f.New.get()), PixelsEnd(f.Old.get()),
                       PixelsEnd(f.Grey.get()), RowBytesOf(f.Work.get()), RowBytesOf(f.Grey.get()), f.W, f.H, u, n);
-      ReleaseBlendProc(p);
       for (int y = 0; y < f.H; ++y)
         for (int x = 0; x < f.W; ++x) {
           int m = f.Grey->ScanLine(y)[x];
@@ -321,13 +320,11 @@ TEST(MaskWorkers, BandBlendVariantsGiveTheFormulaBytes) {
     std::vector<std::vector<uint8_t>> results;
     for (TBlendVariant v : Variants()) {
       BlendFixture f(static_cast<unsigned>(c.Band * 1000 + c.Level + 500));
-      TBlendProc* sub = CreateBandBlendProc(c.Band, false, v);
-      TBlendProc* add = CreateBandBlendProc(c.Band, true, v);
+      TBlendProc sub = CreateBandBlendProc(c.Band, false, v);
+      TBlendProc add = CreateBandBlendProc(c.Band, true, v);
       BandBlendRect(sub, add, PixelsEnd(f.Work.get()), PixelsEnd(f.Old.get()), PixelsEnd(f.New.get()),
                     PixelsEnd(f.Grey.get()), RowBytesOf(f.Work.get()), RowBytesOf(f.Grey.get()), f.W, f.H, c.Level,
                     Rect(0, 0, f.W, f.H), TRect());
-      ReleaseBlendProc(sub);
-      ReleaseBlendProc(add);
       int shift = 0;
       while ((1 << (8 - shift)) > c.Band) ++shift;
       for (int y = 0; y < f.H; ++y)
@@ -362,17 +359,14 @@ TEST(MaskWorkers, BlendVariantsAgreeOnWideRows) {
       for (int y = 0; y < H; ++y)
         for (int i = 0; i < W; i += 5) grey->ScanLine(y)[i] = static_cast<uint8_t>(i % 2 ? 255 : i % 3);
       if (c.Band == 0) {
-        TBlendProc* p = CreateSmoothBlendProc(v);
+        TBlendProc p = CreateSmoothBlendProc(v);
         SmoothBlendRect(p, PixelsEnd(work.get()), PixelsEnd(b.get()), PixelsEnd(a.get()), PixelsEnd(grey.get()),
                         RowBytesOf(work.get()), RowBytesOf(grey.get()), W, H, u, n);
-        ReleaseBlendProc(p);
       } else {
-        TBlendProc* sub = CreateBandBlendProc(c.Band, false, v);
-        TBlendProc* add = CreateBandBlendProc(c.Band, true, v);
+        TBlendProc sub = CreateBandBlendProc(c.Band, false, v);
+        TBlendProc add = CreateBandBlendProc(c.Band, true, v);
         BandBlendRect(sub, add, PixelsEnd(work.get()), PixelsEnd(a.get()), PixelsEnd(b.get()), PixelsEnd(grey.get()),
                       RowBytesOf(work.get()), RowBytesOf(grey.get()), W, H, c.Level, u, n);
-        ReleaseBlendProc(sub);
-        ReleaseBlendProc(add);
       }
       results.push_back(Bytes(work.get()));
     }

@@ -2,6 +2,8 @@
 // step, painted in the ways the base's flags allow.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "effects/teMasked.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/MaskedRun.h"
@@ -114,17 +116,38 @@ TEST(MaskedBase, StyleSettersAndRandomPicks) {
   e.SetSmoothingLevel(7);
   EXPECT_EQ(e.SmoothingLevel(), 6);
 
-  // A random pick stays for the pass, then for the second pass of two, and
-  // is forgotten after the last.
+  // A random pick comes from the process's generator and covers every style
+  // and sub-style.
+  auto pickUnder = [](uint32_t Seed) {
+    Probe p;
+    p.SetStyle(0);
+    RandSeed = Seed;
+    return std::pair<int, int>(p.GetStyleToUse(), p.GetSubStyleToUse());
+  };
+  std::set<int> styles, subs;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    auto [st, su] = pickUnder(seed);
+    styles.insert(st);
+    subs.insert(su);
+  }
+  EXPECT_EQ(styles, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(subs, (std::set<int>{1, 2, 3, 4}));
+  // A seed whose pick differs from the one to keep shows whether it is kept.
+  auto otherSeed = [&](int Style) {
+    uint32_t seed = 1;
+    while (pickUnder(seed).first == Style) ++seed;
+    return seed;
+  };
+
+  // The pick stays for the pass, then for the second pass of two, and is
+  // forgotten after the last.
   RandSeed = 12345;
   uint16_t style = e.GetStyleToUse(), sub = e.GetSubStyleToUse();
   EXPECT_GE(style, 1);
   EXPECT_LE(style, 3);
   EXPECT_GE(sub, 1);
   EXPECT_LE(sub, 4);
-  RandSeed = 12345;
-  EXPECT_EQ(Random(3) + 1, style);
-  EXPECT_EQ(Random(4) + 1, sub);
+  RandSeed = otherSeed(style);
   EXPECT_EQ(e.GetStyleToUse(), style);
   EXPECT_EQ(e.GetSubStyleToUse(), sub);
   e.Reversed = true;
@@ -136,13 +159,14 @@ TEST(MaskedBase, StyleSettersAndRandomPicks) {
   int total = 0;
   e.CallInitialize(*pass.Data, total);
   e.CallFinalize(*pass.Data);
+  RandSeed = otherSeed(style);
   EXPECT_EQ(e.GetStyleToUse(), style) << "kept after the first of two passes";
   e.FSecondPass = true;
   e.CallInitialize(*pass.Data, total);
   e.CallFinalize(*pass.Data);
-  RandSeed = 1;
-  int fresh = Random(3) + 1;
-  RandSeed = 1;
+  uint32_t seed = otherSeed(style);
+  int fresh = pickUnder(seed).first;
+  RandSeed = seed;
   EXPECT_EQ(e.GetStyleToUse(), fresh) << "drawn anew after the last pass";
 
   Probe copy;

@@ -229,7 +229,7 @@ TEST(Pan, OnScreenStyleOnePushesOutWhatTheScreenShowed) {
   EXPECT_EQ(firstWrong, "");
 }
 
-TEST(Pan, IsNotRegisteredAndIsMadeForPanRows) {
+TEST(Pan, DefaultsAndDirections) {
   auto panPic = testpics::Coded(60, 30, PanTag);
   TPanTransition e(panPic.get(), nullptr);
   EXPECT_EQ(e.Direction(), tedLeft);
@@ -242,29 +242,6 @@ TEST(Pan, IsNotRegisteredAndIsMadeForPanRows) {
   for (TTEEffectDirection d : {tedDownRight, tedUpLeft, tedIn, tedOut, tedNone}) {
     e.SetDirection(d);
     EXPECT_EQ(e.Direction(), tedLeft) << int(d);
-  }
-  EXPECT_EQ(FindTransitionEffectClass("TPanTransition"), nullptr);
-
-  InitTransitionUnit();
-  struct Case {
-    uint8_t Number;
-    TTEEffectDirection Stored, Made;
-    int Style;
-  } cases[] = {{166, tedUp, tedUp, 0}, {167, tedRight, tedRight, 1}, {166, tedDownLeft, tedLeft, 0}};
-  for (const Case& k : cases) {
-    TTransition t;
-    t.TransitionNumber = k.Number;
-    t.Direction = k.Stored;
-    t.Reversed = true;  // pan rows do not pass it on
-    t.Milliseconds = 777;
-    std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, panPic.get()));
-    auto* pan = dynamic_cast<TPanTransition*>(f.get());
-    ASSERT_NE(pan, nullptr) << int(k.Number);
-    EXPECT_EQ(pan->PanBitmap(), panPic.get());
-    EXPECT_EQ(pan->Direction(), k.Made);
-    EXPECT_EQ(pan->Style, k.Style);
-    EXPECT_FALSE(pan->Reversed);
-    EXPECT_EQ(pan->Milliseconds, 777);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "effects/tePush.h"
-#include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
@@ -135,7 +134,7 @@ TEST(Push, OnScreenTheAreaScrollsWhatTheScreenShowed) {
   EXPECT_EQ(firstWrong, "");
 }
 
-TEST(Push, TakesOnlyStraightDirectionsAndIsMadeForPushRows) {
+TEST(Push, TakesOnlyStraightDirections) {
   TPushTransition e;
   EXPECT_EQ(e.Direction(), tedDown);
   EXPECT_EQ(e.GetDescription(), "Push");
@@ -145,25 +144,4 @@ TEST(Push, TakesOnlyStraightDirectionsAndIsMadeForPushRows) {
   }
   e.SetDirection(tedLeft);
   EXPECT_EQ(e.Direction(), tedLeft);
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TPushTransition");
-  ASSERT_NE(c, nullptr);
-  std::unique_ptr<TTransitionEffect> made(c->Create(nullptr));
-  EXPECT_NE(dynamic_cast<TPushTransition*>(made.get()), nullptr);
-
-  InitTransitionUnit();
-  struct Case {
-    TTEEffectDirection Stored, Made;
-    bool Reversed;
-  } cases[] = {{tedLeft, tedLeft, true}, {tedUp, tedUp, false}, {tedIn, tedDown, true}};
-  for (const Case& k : cases) {
-    TTransition t;
-    t.TransitionNumber = 70;
-    t.Direction = k.Stored;
-    t.Reversed = k.Reversed;
-    std::unique_ptr<TTransitionEffect> f(TTransition::CreateEffect(t, nullptr));
-    auto* push = dynamic_cast<TPushTransition*>(f.get());
-    ASSERT_NE(push, nullptr);
-    EXPECT_EQ(push->Direction(), k.Made);
-    EXPECT_EQ(push->Reversed, k.Reversed);
-  }
 }

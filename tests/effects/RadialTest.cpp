@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "effects/teRadial.h"
-#include "player/TransitionUnit.h"
 #include "tests/support/MaskedRun.h"
 
 using namespace vcl;
@@ -549,22 +548,3 @@ TEST(Radial, SmoothRunsFadeTheSweptWedgesToTheNewPicture) {
   }
 }
 
-TEST(Radial, RegisteredAndMadeByTheFactory) {
-  ASSERT_NE(FindTransitionEffectClass("TRadialTransition"), nullptr);
-  InitTransitionUnit();
-  for (auto [style, sub] : {std::pair{5, 12}, std::pair{3, 0}, std::pair{7, 16}}) {
-    int number = maskedtest::TransitionNumberOf(ttRadial, style, sub);
-    ASSERT_GE(number, 0) << style << "." << sub;
-    TTransition t;
-    t.TransitionNumber = static_cast<uint8_t>(number);
-    t.Reversed = true;
-    t.Smoothing = 5;
-    std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-    auto* r = dynamic_cast<TRadialTransition*>(e.get());
-    ASSERT_NE(r, nullptr);
-    EXPECT_TRUE(r->Reversed);
-    EXPECT_EQ(r->SmoothingLevel(), 5);
-    EXPECT_EQ(r->Style(), style);
-    EXPECT_EQ(r->SubStyle(), sub);
-  }
-}

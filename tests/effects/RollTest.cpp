@@ -10,9 +10,7 @@
 
 #include "effects/teRender.h"
 #include "effects/teRoll.h"
-#include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
-#include "tests/effects/FactoryMade.h"
 #include "tests/effects/ScreenSteps.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
@@ -361,7 +359,7 @@ TEST(Roll, OnScreenOnlyTheChangedBandIsPainted) {
   }
 }
 
-TEST(Roll, DefaultsCopiesAndIsMadeForRollRows) {
+TEST(Roll, DefaultsAndCopies) {
   TRollTransition e;
   EXPECT_EQ(e.Direction(), tedDown);
   EXPECT_EQ(e.Size, 60);
@@ -392,29 +390,4 @@ TEST(Roll, DefaultsCopiesAndIsMadeForRollRows) {
   EXPECT_FALSE(copy.Use3D);
   EXPECT_FALSE(copy.Unroll);
   EXPECT_EQ(copy.Direction(), tedLeft);
-
-  EXPECT_TRUE(testpics::RegistryMakes<TRollTransition>("TRollTransition"));
-
-  InitTransitionUnit();
-  struct Case {
-    TTEEffectDirection Stored, Made;
-    int BandWidth;
-    bool ThreeD, Unroll;
-  } cases[] = {{tedLeft, tedLeft, 8, true, false}, {tedUp, tedUp, 90, false, true}, {tedOut, tedDown, 12, true, true}};
-  for (const Case& k : cases) {
-    TTransition t;
-    t.TransitionNumber = 164;
-    t.Direction = k.Stored;
-    t.BandWidth = k.BandWidth;
-    t.ThreeD = k.ThreeD;
-    t.Unroll = k.Unroll;
-    t.Reversed = true;  // not handed to the roll
-    auto roll = testpics::FactoryMakes<TRollTransition>(t);
-    ASSERT_NE(roll, nullptr);
-    EXPECT_EQ(roll->Direction(), k.Made);
-    EXPECT_EQ(roll->Size, k.BandWidth);
-    EXPECT_EQ(roll->Use3D, k.ThreeD);
-    EXPECT_EQ(roll->Unroll, k.Unroll);
-    EXPECT_FALSE(roll->Reversed);
-  }
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "effects/teSlide.h"
-#include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
@@ -355,37 +354,17 @@ TEST_F(SlideFrames, CoveredAreaIsRedrawnWithTheSameFrames) {
   EXPECT_EQ(Check(covered, 19), "");
 }
 
-TEST(Slide, RegisteredAndMadeByTheFactory) {
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TSlideTransition");
-  ASSERT_NE(c, nullptr);
-  std::unique_ptr<TTransitionEffect> made(c->Create(nullptr));
-  auto* fresh = dynamic_cast<TSlideTransition*>(made.get());
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->Direction(), tedDown);
-  EXPECT_EQ(fresh->GetDescription(), "Slide");
-
-  InitTransitionUnit();
-  TTransition t;
-  t.TransitionNumber = t.TtSlideIndex();
-  t.Reversed = true;
-  t.Direction = tedUpLeft;
-  t.ElasticSrc = true;
-  t.ElasticDst = false;
-  t.SlideOut = true;
-  t.Milliseconds = 777;
-  std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-  auto* s = dynamic_cast<TSlideTransition*>(e.get());
-  ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(s->Reversed);
-  EXPECT_EQ(s->Direction(), tedUpLeft);
-  EXPECT_TRUE(s->ElasticSrc);
-  EXPECT_FALSE(s->ElasticDst);
-  EXPECT_TRUE(s->SlideOut);
-  EXPECT_EQ(s->Milliseconds, 777);
-  EXPECT_EQ(s->Owner(), nullptr);
-
+TEST(Slide, AssignCopiesTheSlideSwitches) {
+  TSlideTransition fresh;
+  EXPECT_EQ(fresh.Direction(), tedDown);
+  TSlideTransition s;
+  s.SetDirection(tedUpLeft);
+  s.ElasticSrc = true;
+  s.ElasticDst = false;
+  s.SlideOut = true;
   TSlideTransition copy;
-  copy.Assign(s);
+  copy.ElasticDst = true;
+  copy.Assign(&s);
   EXPECT_TRUE(copy.ElasticSrc && copy.SlideOut && !copy.ElasticDst);
   EXPECT_EQ(copy.Direction(), tedUpLeft);
 }

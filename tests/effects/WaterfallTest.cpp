@@ -1,6 +1,6 @@
 // Waterfall: step counts, every direction step by step against a model fed
 // by the same random draws, lines that stay, an empty step, frames on a
-// stage and the factory.
+// stage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/teWFall.h"
-#include "player/TransitionUnit.h"
+#include "effects/teRects.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
 #include "tests/support/MaskedRun.h"
@@ -280,21 +280,3 @@ TEST(Waterfall, FramesOnAStageFollowTheModel) {
   EXPECT_EQ(wrong, "");
 }
 
-TEST(Waterfall, RegisteredAndMadeByTheFactory) {
-  ASSERT_NE(FindTransitionEffectClass("TWaterfallTransition"), nullptr);
-  InitTransitionUnit();
-  int number = maskedtest::TransitionNumberOf(ttWaterfall, 0, 0);
-  ASSERT_GE(number, 0);
-  for (TTEEffectDirection d : {tedLeft, tedUp}) {
-    TTransition t;
-    t.TransitionNumber = static_cast<uint8_t>(number);
-    t.Direction = d;
-    t.Reversed = true;
-    std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-    auto* w = dynamic_cast<TWaterfallTransition*>(e.get());
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Direction(), d);
-    EXPECT_FALSE(w->Reversed) << "the waterfall does not take Reversed";
-    EXPECT_EQ(w->SmoothingLevel(), 0);
-  }
-}

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "effects/teWipe.h"
-#include "player/TransitionUnit.h"
 #include "tests/effects/EffectProbe.h"
 #include "tests/engine/Stage.h"
 #include "tests/support/CodedPictures.h"
@@ -377,36 +376,15 @@ TEST(Wipe, OnScreenEveryStepShowsItsFrame) {
     }
 }
 
-TEST(Wipe, RegisteredAndMadeByTheFactory) {
-  const TTransitionEffectClass* c = FindTransitionEffectClass("TWipeTransition");
-  ASSERT_NE(c, nullptr);
-  std::unique_ptr<TTransitionEffect> made(c->Create(nullptr));
-  ASSERT_NE(dynamic_cast<TWipeTransition*>(made.get()), nullptr);
-  EXPECT_EQ(made->Direction(), tedRight);
-  EXPECT_EQ(made->GetDescription(), "Wipe");
-
-  InitTransitionUnit();
-  TTransition t;
-  t.TransitionNumber = 0;
-  while (t.TransitionNumber < TransitionTableCount - 1 && TransitionRow(t.TransitionNumber).Kind != ttWipe)
-    ++t.TransitionNumber;
-  ASSERT_EQ(TransitionRow(t.TransitionNumber).Kind, ttWipe);
-  t.Reversed = true;
-  t.Direction = tedDown;
-  t.BandWidth = 20;
-  t.Milliseconds = 555;
-  std::unique_ptr<TTransitionEffect> e(TTransition::CreateEffect(t, nullptr));
-  auto* w = dynamic_cast<TWipeTransition*>(e.get());
-  ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(w->Reversed);
-  EXPECT_EQ(w->Direction(), tedDown);
-  EXPECT_EQ(w->BandWidth(), 20);
-  EXPECT_EQ(w->Milliseconds, 555);
-  EXPECT_EQ(w->Owner(), nullptr);
-
+TEST(Wipe, AssignTakesTheBandWidthOfAStraightWipeOnly) {
+  TWipeTransition fresh;
+  EXPECT_EQ(fresh.Direction(), tedRight);
+  TWipeTransition w;
+  w.SetDirection(tedDown);
+  w.SetBandWidth(20);
   // A copy takes the width as read, so none from a corner wipe.
   TWipeTransition copy, corner;
-  copy.Assign(w);
+  copy.Assign(&w);
   EXPECT_EQ(copy.BandWidth(), 20);
   corner.SetDirection(tedDownLeft);
   corner.SetBandWidth(30);

@@ -2,12 +2,16 @@
 // real ones where the question is what the runner hands over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "effects/TransEff.h"
+#include "effects/teRects.h"
 #include "player/SlideShow.h"
 #include "player/TransitionUnit.h"
 #include "tests/engine/Stage.h"
+#include "vcl/System.h"
 
 using namespace vcl;
 
@@ -189,9 +193,10 @@ std::string CheckChanged(TBitmap* Shown, const TRect& Changed) {
 
 }  // namespace
 
-// A show's rectangle is cut to the image before anything is prepared: sizes
-// that GDI cannot make, rectangles mostly off the image, and empty ones,
-// which change the whole picture at once.
+// A show's rectangle beyond reach of the image is cut to it before anything
+// is prepared: sizes that GDI cannot make, rectangles mostly off the image,
+// and empty ones, which change the whole picture at once. One within reach
+// (overlapping, at most twice the image's width and height) stays as it is.
 TEST_F(TransitionRun, HostileRectanglesAreCutToTheImage) {
   const TRect whole{0, 0, 40, 30};
   struct Case {
@@ -203,6 +208,9 @@ TEST_F(TransitionRun, HostileRectanglesAreCutToTheImage) {
       {ttBlend, {-413650, 0, 20, 30}, {0, 0, 20, 30}}, {ttBlock, {0, 0, 500, 0}, {}},
       {ttBlock, {600, 0, 500, 30}, {}},          {ttBlock, {-70, -70, -10, -10}, {}},
       {ttBlock, {0, 29, 500, 100}, {0, 29, 40, 30}}, {ttBlock, {7, 7, 8, 8}, {7, 7, 8, 8}},
+      {ttBlend, {-20, 0, 20, 30}, {-20, 0, 20, 30}},   {ttBlock, {-40, -30, 40, 30}, {-40, -30, 40, 30}},
+      {ttBlock, {-41, 0, 40, 30}, whole},        {ttFuse, {0, -30, 40, 31}, whole},
+      {ttBlock, {40, 0, 60, 30}, {}},            {ttBlend, {-2147483647 - 1, 0, 2147483647, 30}, whole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << int(c.Kind) << " rect " << c.Stored.Left << "," << c.Stored.Top
@@ -225,9 +233,59 @@ TEST_F(TransitionRun, HostileRectanglesAreCutToTheImage) {
         EXPECT_EQ(rec.Executed, c.Animated.IsEmpty() ? 0 : 1);
         if (!c.Animated.IsEmpty()) EXPECT_EQ(rec.Target, c.Animated);
       }
-      EXPECT_EQ(CheckChanged(stage.Image->Picture()->Bitmap(), c.Animated.IsEmpty() ? whole : c.Animated), "")
-          << (recorded ? "recorded" : "real effect");
+      const TRect changed = c.Animated.IsEmpty() ? whole : Intersection(c.Animated, whole);
+      EXPECT_EQ(CheckChanged(stage.Image->Picture()->Bitmap(), changed), "") << (recorded ? "recorded" : "real effect");
       EXPECT_FALSE(TransitionInProgress);
+    }
+  }
+}
+
+// A rectangle within reach of the image (overlapping it, at most twice its
+// size) keeps its geometry when part of it hangs off: its frames are those of
+// the same rectangle on a picture large enough to hold it, cropped back to
+// the image. Beyond the image the larger picture holds what composed frames
+// read past a picture's edge: a new bitmap's white.
+TEST_F(TransitionRun, ARectangleHangingOffTheImageKeepsItsGeometry) {
+  struct Case {
+    TTransitionType Kind;
+    TTEEffectDirection Direction;
+  } kinds[] = {{ttWipe, tedRight}, {ttCircle, tedNone}, {ttPush, tedDown}};
+  const TRect hanging[] = {{-20, 0, 20, 30}, {0, 15, 40, 45}, {-20, -15, 20, 15}};
+  auto run = [&](const TTransition& t, const TRect& R, int W, int H, int X, int Y) {
+    // The coded pictures sit at (X, Y) of a white picture W x H.
+    auto white = testpics::Solid(W, H, clWhite);
+    auto oldCoded = testpics::Coded(40, 30, 1), newCoded = testpics::Coded(40, 30, 2);
+    auto old = testpics::Overlay(white.get(), oldCoded.get(), X, Y);
+    auto pic = testpics::Overlay(white.get(), newCoded.get(), X, Y);
+    stage.Image->SetBounds(10, 8, W, H);
+    stage.Image->Picture()->SetGraphic(old.get());
+    auto slide = TSlide::CreateWorkCopy();
+    slide->FRunTransitionRect = R;
+    testpics::FrameRecorder frames;
+    RandSeed = 7;  // the same member of a random style in both runs
+    t.Run(pic.get(), stage.Image, slide.get(), nullptr, {}, 25, std::ref(frames), old.get());
+    return std::move(frames.Frames);
+  };
+  for (const Case& k : kinds) {
+    for (const TRect& r : hanging) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(k.Kind) << " rect " << r.Left << "," << r.Top << ","
+                                      << r.Right << "," << r.Bottom);
+      TTransition t;
+      t.TransitionNumber = FirstRowOf(k.Kind);
+      ASSERT_EQ(TransitionRow(t.TransitionNumber).Kind, k.Kind);
+      t.Direction = k.Direction;
+      t.Milliseconds = 400;
+      const int dx = std::max<int>(0, -r.Left), dy = std::max<int>(0, -r.Top);
+      const int bigW = std::max<int>(40, r.Right) + dx, bigH = std::max<int>(30, r.Bottom) + dy;
+      auto big = run(t, Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy), bigW, bigH, dx, dy);
+      auto seen = run(t, r, 40, 30, 0, 0);
+      ASSERT_GE(seen.size(), 5u);
+      ASSERT_EQ(seen.size(), big.size());
+      auto crop = testpics::Solid(40, 30, clBlack);
+      for (size_t i = 0; i < seen.size(); ++i) {
+        auto want = testpics::Overlay(crop.get(), big[i].get(), -dx, -dy);
+        EXPECT_EQ(testpics::FirstDifference(seen[i].get(), want.get()), "") << "frame " << i;
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "tests/pictures/FormatWriters.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/WavBytes.h"
+#include "tests/vcl/GraphicFileWriters.h"
 
 namespace fs = std::filesystem;
 using namespace fixtures;
@@ -36,34 +37,6 @@ void Seed(const std::string& target, const std::string& name, const TData& data)
   ++Written;
 }
 
-// An 8 x 6 metafile like the pictures suite's: a red and a blue rectangle,
-// each through a brush that is created, selected and deleted.
-TData HalvesMetafileBytes() {
-  TBytes rec;
-  unsigned records = 0, largest = 0;
-  auto record = [&](unsigned function, std::initializer_list<unsigned> words) {
-    unsigned size = 3 + static_cast<unsigned>(words.size());
-    rec.U32LE(size), rec.U16LE(function);
-    for (unsigned w : words) rec.U16LE(w);
-    ++records, largest = std::max(largest, size);
-  };
-  record(0x0103, {8});      // SetMapMode(MM_ANISOTROPIC)
-  record(0x020B, {0, 0});   // SetWindowOrg
-  record(0x020C, {6, 8});   // SetWindowExt(y, x)
-  for (int half = 0; half < 2; ++half) {
-    record(0x02FC, {0, half ? 0x0000u : 0x00FFu, half ? 0x00FFu : 0x0000u, 0});  // CreateBrushIndirect
-    record(0x012D, {0});                                                           // SelectObject
-    record(0x041B, {6, half ? 8u : 4u, 0, half ? 4u : 0u});                        // Rectangle(b, r, t, l)
-    record(0x01F0, {0});                                                           // DeleteObject
-  }
-  record(0x0000, {});  // end
-  TBytes b;
-  b.U16LE(1), b.U16LE(9), b.U16LE(0x300), b.U32LE(static_cast<uint32_t>(9 + rec.D.size() / 2)), b.U16LE(1),
-      b.U32LE(largest), b.U16LE(0);
-  b.Raw(rec.D.data(), rec.D.size());
-  return b.D;
-}
-
 TRGB TallPixel(int, int y) { return {(5 * y + 1) % 256, (255 - 3 * y) % 256, (7 * y + 2) % 256}; }
 
 void PictureSeeds() {
@@ -83,6 +56,18 @@ void PictureSeeds() {
   for (const auto& [target, files] : made)
     for (const char* file : files) Seed(target, file, ReadFixture(file));
 
+  // Photo-CD decodes only files that hold the whole base image (786,432
+  // bytes and more); short files with the signature reach the rest fast:
+  // the orientation byte and the refusal of a file cut short.
+  const TData pcd = ReadFixture("halves.pcd");
+  for (uint8_t turn = 0; turn < 4; ++turn) {
+    TData head(pcd.begin(), pcd.begin() + 0xE03);
+    head[0xE02] = static_cast<uint8_t>((head[0xE02] & ~3) | turn);
+    Seed("pcd", "short_turn" + std::to_string(turn) + ".pcd", head);
+  }
+  TData turned = pcd;
+  turned[0xE02] = static_cast<uint8_t>((turned[0xE02] & ~3) | 1);
+  Seed("pcd", "halves_turned.pcd", turned);
   Seed("tga", "targa16.tga", Targa16());
   Seed("cel", "pattern.cel", AutodeskCel());
   Seed("rla", "pattern.rla", Rla());
@@ -96,7 +81,7 @@ void PictureSeeds() {
   mixed.Padded[2] = true;
   Seed("psp", "mixed_row_padding.psp", Psp(mixed));
   Seed("eps", "tiff_preview.eps", Eps(ReadFixture("pattern_none.tif"), false));
-  Seed("eps", "metafile_preview.eps", Eps(HalvesMetafileBytes(), true));
+  Seed("eps", "metafile_preview.eps", Eps(filewriters::HalvesWmf(), true));
 }
 
 void SoundSeeds() {
@@ -137,6 +122,79 @@ void RleSeeds() {
   seed("absolute4.rle", 4, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 8, 0x77, 0, 1});
 }
 
+// BMP files of every depth and header the bitmap suite writes, and its
+// run-length files.
+void BmpSeeds() {
+  using namespace filewriters;
+  const TData px(64, 0x5A);
+  Seed("bmp", "rgb24_topdown.bmp", Bmp(4, -3, 24, kRgb, {}, TData(px.begin(), px.begin() + 36)));
+  Seed("bmp", "rgb32.bmp", Bmp(3, 2, 32, kRgb, {}, TData(px.begin(), px.begin() + 24)));
+  Seed("bmp", "indexed8.bmp", Bmp(3, 2, 8, kRgb, {0, 0, 0, 0, 0, 255, 255, 0}, {1, 0, 1, 0, 0, 0, 0, 0}, 2));
+  Seed("bmp", "indexed4.bmp", Bmp(5, 2, 4, kRgb, Ramp(), TData(8, 0x12), 16));
+  Seed("bmp", "mono.bmp", Bmp(9, 2, 1, kRgb, {0, 0, 0, 0, 255, 255, 255, 0}, TData(8, 0xA5)));
+  TData masks(12);
+  Put32(masks, 0, 0xF800), Put32(masks, 4, 0x07E0), Put32(masks, 8, 0x001F);
+  Seed("bmp", "bitfields16.bmp", Bmp(2, 1, 16, kBitfields, masks, {0x00, 0xF8, 0x1F, 0x00}));
+  Seed("bmp", "core.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0,
+                           0, 0, 0, 255, 0, 0, 0x40, 0, 0, 0});
+  Rle r8{8, {}};
+  r8.Run(3, 5).Abs({1, 2, 3}).Eol().Delta(2, 1).Run(2, 9).Eob();
+  Seed("bmp", "rle8.bmp", RleBmp(6, 4, r8));
+  Rle r4{4, {}};
+  r4.Run(5, 0x12).Abs({1, 2, 3, 4, 5}).Eol().Run(10, 0x34).Eob();
+  Seed("bmp", "rle4.bmp", RleBmp(10, 3, r4));
+}
+
+// The icon target's byte of system icon size, then the file.
+TData Prefixed(uint8_t first, const TData& file) {
+  TData d{first};
+  d.insert(d.end(), file.begin(), file.end());
+  return d;
+}
+
+// The picture suite's icon and metafiles, and an icon whose entry is a PNG.
+void IconAndMetafileSeeds() {
+  using namespace filewriters;
+  Seed("icon", "green.ico", Prefixed(1, GreenIcon()));
+  const TData png = ReadFixture("pattern.png");
+  TData ico(22);
+  Put16(ico, 2, 1), Put16(ico, 4, 1), Put16(ico, 6 + 6, 32);
+  ico[6] = 8, ico[7] = 6;
+  Put32(ico, 6 + 8, static_cast<uint32_t>(png.size())), Put32(ico, 6 + 12, 22);
+  ico.insert(ico.end(), png.begin(), png.end());
+  Seed("icon", "png_entry.ico", Prefixed(0, ico));
+  Seed("metafile", "placeable.wmf", Placeable(HalvesWmf(), 8, 6, 96));
+  Seed("metafile", "halves.emf", HalvesEmf());
+}
+
+// Directories of the names the archive suite checks: folders, hostile names,
+// wildcard lines, sizes at the edges.
+void ZipNameSeeds() {
+  auto seed = [](const std::string& name, uint64_t cap, uint64_t room,
+                 const std::vector<std::pair<uint64_t, std::string>>& entries, const std::vector<std::string>& specs) {
+    TData d(16);
+    std::memcpy(d.data(), &cap, 8), std::memcpy(d.data() + 8, &room, 8);
+    for (const std::string& s : specs) {
+      d.push_back('S'), d.insert(d.end(), s.begin(), s.end()), d.push_back('\n');
+    }
+    for (const auto& [size, n] : entries) {
+      const size_t at = d.size();
+      d.resize(at + 8), std::memcpy(d.data() + at, &size, 8);
+      d.insert(d.end(), n.begin(), n.end()), d.push_back('\n');
+    }
+    Seed("zipnames", name, d);
+  };
+  seed("run_mode.zip", 1u << 30, 1u << 31,
+       {{100, "fonts/A.TTF"}, {5, "sub/"}, {7, "song.mp3"}, {9, "QVLBFSS.bld"}, {11, "fmod.dll"}},
+       {"*.dll", "*.ttf", "*.mp3", "*.wav"});
+  seed("hostile.zip", 1000, 1000,
+       {{1, "..\\x"}, {1, "C:\\x"}, {1, "a/../../b"}, {1, "f:stream"}, {1, "tab\tname"}, {1, "."}, {1, "a/.."}},
+       {});
+  seed("sizes.zip", 10, 15, {{10, "a"}, {11, "b"}, {5, "c"}, {UINT64_MAX, "d"}, {0, "e"}}, {"*.*"});
+  seed("patterns.zip", 100, 100, {{1, "xxaYYbzz"}, {1, "ab_ba"}, {1, "SUB/X.JPG"}, {1, "noext"}},
+       {"*a*b*", "sub\\x.jpg", "a?c", "**.ttf"});
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: write_seeds OUT_DIR FIXTURES_DIR\n");
@@ -148,6 +206,9 @@ int main(int argc, char** argv) {
     SoundSeeds();
     AppendedSeeds();
     RleSeeds();
+    BmpSeeds();
+    IconAndMetafileSeeds();
+    ZipNameSeeds();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "write_seeds: %s\n", e.what());
     return 1;

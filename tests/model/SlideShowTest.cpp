@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "player/ScreenMetrics.h"
 #include "player/SlideShow.h"
@@ -151,6 +153,34 @@ TEST_F(ModelTest, ShowFreesItsSlidesButNotTheCreatorsList) {
   show.reset();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(thumbs.Count(), 0);
+}
+
+// A slide that notes, when it is freed, its place among the freed and how
+// long the show's list still was.
+struct FreedSlide : TSlide {
+  FreedSlide(TSlideShow* Show, std::vector<std::pair<int, int>>* Log, int Number)
+      : TSlide(Show), FLog(Log), FNumber(Number) {}
+  ~FreedSlide() override { FLog->emplace_back(FNumber, FSlideShow->SlideCount()); }
+  std::vector<std::pair<int, int>>* FLog;
+  int FNumber;
+};
+
+TEST_F(ModelTest, EndingAShowFreesItsSlidesInOrderAndEmptiesTheListOnce) {
+  // Taking the entries out one by one from the front moves all the rest
+  // each time: quadratic in the slides, seconds at 100,000.
+  const int count = 500;
+  std::vector<std::pair<int, int>> log;
+  TStringList list;
+  {
+    TSlideShow show(&list, nullptr);
+    for (int i = 0; i < count; ++i) (new FreedSlide(&show, &log, i))->AddToShow(&show, i);
+  }
+  ASSERT_EQ(log.size(), size_t(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(log[i].first, i);
+    EXPECT_EQ(log[i].second, count) << "slide " << i << " was freed after entries had been removed";
+  }
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(ModelTest, AddToShowInsertsByNameAndMarksTheShow) {
@@ -551,6 +581,41 @@ TEST_F(ThumbnailTest, StillFullAfterTheRebuildTellsTheUser) {
   EXPECT_EQ(b->FImageIndex, 1);
   EXPECT_EQ(ThumbColor(thumbs, 0), clRed);
   EXPECT_EQ(ThumbColor(thumbs, 1), clBlue);
+  // As the message says, the remaining ones are blank, without another box.
+  TMessageBoxCloser again("Thumbnail Capacity Exceeded", 1000);
+  EXPECT_EQ(show.AddThumbnail(Solid(clLime).get()), -1);
+  EXPECT_FALSE(again.Stop());
+}
+
+TEST_F(ThumbnailTest, AScreenSaverRebuildsAFullListOnceAndDropsTheRestSilently) {
+  // A box over a running screen saver takes the keys meant to end it, and
+  // every rebuild redraws the whole list: seconds for a long show.
+  TImageList thumbs;
+  TSlideShow show(nullptr, &thumbs);
+  show.FScreenSaver = true;
+  TSlide* a = AddSlide(show, "c:\a.jpg");
+  TSlide* b = AddSlide(show, "c:\b.jpg");
+  LimitTo(2);
+  b->FImageIndex = static_cast<int16_t>(show.AddThumbnail(Solid(clRed).get()));
+  a->FImageIndex = static_cast<int16_t>(show.AddThumbnail(Solid(clBlue).get()));
+  // Each add answers a box that comes, so a wrong one fails instead of
+  // waiting for a user.
+  auto add = [&](TColor c) {
+    TMessageBoxCloser box("Thumbnail Capacity Exceeded", 5000);
+    int index = show.AddThumbnail(Solid(c).get());
+    EXPECT_FALSE(box.Stop()) << "a message over the screen saver";
+    return index;
+  };
+  EXPECT_EQ(add(clYellow), -1);
+  EXPECT_EQ(a->FImageIndex, 0) << "not rebuilt";
+  EXPECT_EQ(b->FImageIndex, 1);
+  // A rebuild numbers the slides in show order: out of order, they show
+  // whether another one runs.
+  std::swap(a->FImageIndex, b->FImageIndex);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(add(clLime), -1);
+  EXPECT_EQ(a->FImageIndex, 1) << "rebuilt again";
+  EXPECT_EQ(b->FImageIndex, 0);
+  EXPECT_EQ(thumbs.Count(), 2);
 }
 
 TEST_F(ThumbnailTest, GetSlideThumbnailSizesToTheShowsEdge) {

@@ -408,6 +408,20 @@ TEST(Formats, DamagedFilesGiveErrorsNotCrashes) {
   }
 }
 
+// A chunk before the pixels that claims more bytes than the file holds (here
+// an sPLT of 600 MB behind the header of a 300-byte file) is refused by the
+// reader's own check: libpng only warns about such a length and takes an
+// ancillary chunk's claimed size in memory before it finds the data missing.
+TEST(Formats, PngChunkLongerThanTheFileIsRefusedBeforeLibpngReadsIt) {
+  std::vector<uint8_t> data = Content("pattern.png");
+  const std::vector<uint8_t> chunk = {0x24, 0, 0, 0, 's', 'P', 'L', 'T', 'p', 'a', 'l', 0, 8, 1, 2, 3};
+  data.insert(data.begin() + 8 + 25, chunk.begin(), chunk.end());  // after the signature and IHDR
+  TPicture pic;
+  std::string error;
+  EXPECT_EQ(LoadBytes(data, "png", pic, error), lsFailed);
+  EXPECT_NE(error.find("chunk longer than the file"), std::string::npos) << error;
+}
+
 TEST(Formats, RandomlyDamagedFilesNeverCrash) {
   // Each fixture with a few bytes overwritten or its tail cut, many times
   // over: any status is fine, a crash or a hang is not.

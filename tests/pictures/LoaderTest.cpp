@@ -8,6 +8,7 @@
 
 #include "PictureFixtures.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/ShowAttach.h"
 #include "player/LoadPictureUnit.h"
 #include "vcl/Forms.h"
 #include "vcl/Jpeg.h"
@@ -236,6 +237,45 @@ TEST(LoadPicture, AviWithoutVideoGivesStatus2AndIsReleased) {
   EXPECT_EQ(LoadErrorText, "Unable to open file");
 }
 
+TEST(LoadPicture, DamagedVideoHeadersGiveAFailedPictureNotACrash) {
+  // The system's AVI library asserts, ending the process, when asked for a
+  // position outside what it read; an uncompressed frame of another size
+  // than its format says is read or copied past. Sane headers still give a
+  // frame, also when the stream starts past 0.
+  struct Case {
+    const char* Field;
+    int64_t Value;
+    bool Loads;
+  } cases[] = {
+      {"start", 0, true},           {"start", 1, true},           {"start", 2, true},
+      {"start", 3, false},          {"start", 0x80000000, false}, {"start", 0xFFFFFFFF, false},
+      {"length", 0xFFFFFFFF, false}, {"width", 100000, false},     {"width", 9, false},
+      {"width", 7, false},          {"sizeimage", 1, true},
+      {"height", 100, false},       {"height", 0, false},         {"height", -6, true},
+      {"bits", 0, false},           {"scale", 0, true},           {"rate", 0, true},
+  };
+  const std::string name = TempPath("qvlb_damaged.avi");
+  auto pixel = [](int, int, int) { return TColor(0x0000FF); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + "=" + std::to_string(c.Value));
+    ASSERT_TRUE(WriteTestAvi(name, 8, 6, 3, pixel, false, 32));
+    std::vector<uint8_t> bytes = showattach::ReadFileBytes(name);
+    ASSERT_TRUE(PokeAviVideoField(bytes, c.Field, c.Value));
+    showattach::WriteFileBytes(name, bytes);
+    TPicture pic;
+    std::string error;
+    if (c.Loads) {
+      EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsLoaded) << error;
+      EXPECT_EQ(pic.Width(), 8);
+      EXPECT_EQ(pic.Height(), 6);
+    } else {
+      EXPECT_EQ(LoadPictureFromFile(name, &pic, error, TRect()), lsNothing);
+      EXPECT_EQ(error, "Damaged video stream");
+    }
+    EXPECT_TRUE(DeleteFileA(name.c_str())) << "the video is still open";
+  }
+}
+
 TEST(LoadPicture, CropKeepsTheRectanglesOwnSize) {
   struct Case {
     TRect Crop;
@@ -283,4 +323,52 @@ TEST(LoadPicture, FromStreamStartsAtTheStreamsPosition) {
   std::string error;
   EXPECT_EQ(LoadPictureFromStream(s, "slide.PNG", &pic, error, TRect()), lsLoaded) << error;
   ExpectPattern(pic, 0);
+}
+
+namespace {
+
+// A stop query that lets the decode begin and then asks it to stop, counting
+// how often it is asked.
+struct StopAfterFirstAsk {
+  StopAfterFirstAsk() {
+    SetDecodeStopQuery([this] { return ++Asked > 1; });
+  }
+  ~StopAfterFirstAsk() { SetDecodeStopQuery(nullptr); }
+  int Asked = 0;
+};
+
+}  // namespace
+
+TEST(LoadPicture, InputBreaksOffTheDecodeOfAPictureAtTheCap) {
+  // 64 megapixels take seconds to decode; the playback window's query
+  // (input waits) must be able to end that at once.
+  for (const char* leaf : {"huge.png", "huge_zip.tif", "huge_progressive.jpg"}) {
+    SCOPED_TRACE(leaf);
+    {
+      // Without a query a decode waits for the one given up before it.
+      TPicture small;
+      std::string error;
+      LoadPictureFromFile(Path("pattern.png"), &small, error, TRect());
+    }
+    const unsigned stops = DecodeStops();
+    StopAfterFirstAsk query;
+    TPicture pic;
+    std::string error;
+    EXPECT_EQ(LoadPictureFromFile(Path(leaf), &pic, error, TRect()), lsFailed);
+    EXPECT_EQ(error, "Operation aborted");
+    EXPECT_EQ(query.Asked, 2) << "asked on after it said stop";
+    EXPECT_EQ(DecodeStops(), stops + 1);
+  }
+}
+
+TEST(LoadPicture, ADecodeThatMayBeBrokenOffGivesTheSamePixels) {
+  for (const char* leaf : {"pattern.png", "pattern_none.tif", "pattern.jpg"}) {
+    SCOPED_TRACE(leaf);
+    SetDecodeStopQuery([] { return false; });
+    TPicture pic;
+    std::string error;
+    EXPECT_EQ(LoadPictureFromFile(Path(leaf), &pic, error, TRect()), lsLoaded) << error;
+    SetDecodeStopQuery(nullptr);
+    ExpectPattern(pic, std::string(leaf) == "pattern.jpg" ? 40 : 0);
+  }
 }

@@ -74,4 +74,8 @@ c -size 384x512 xc:'rgb(200,60,30)' -size 384x512 xc:'rgb(40,120,220)' +append p
 c pattern.ppm -quality 95 jpg:pattern.jpg
 c -size 4000x3000 plasma:fractal -seed 7 -quality 90 jpg:photo_4000x3000.jpg 2>/dev/null ||
   c -size 4000x3000 gradient:red-blue -quality 90 jpg:photo_4000x3000.jpg
+# At the pixel cap (64 megapixels), for breaking a long decode off.
+c -size 8192x8192 gradient:red-blue -depth 8 png:huge.png
+c -size 8192x8192 gradient:red-blue -depth 8 -compress zip tiff:huge_zip.tif
+c -size 8192x8192 gradient:red-blue -depth 8 -quality 90 -interlace JPEG jpg:huge_progressive.jpg
 touch stamp

@@ -333,13 +333,16 @@ class PasswordSetting : public ::testing::Test {
 TEST_F(PasswordSetting, NoPasswordOrNoCheckerPasses) {
   Setting.Remove();
   EXPECT_TRUE(SystemPasswordCheck(nullptr, SystemFolder()));
+  EXPECT_FALSE(PasswordCheckApplies(SystemFolder()));
   SetDword(0);
   EXPECT_TRUE(SystemPasswordCheck(nullptr, SystemFolder()));
+  EXPECT_FALSE(PasswordCheckApplies(SystemFolder()));
   // A password is set, but this system has no PASSWORD.CPL.
   SetDword(1);
   ASSERT_FALSE(FileExists(SystemFolder() + "\\PASSWORD.CPL"));
   EXPECT_TRUE(SystemPasswordCheck(nullptr, SystemFolder()));
   EXPECT_TRUE(SystemPasswordCheck(nullptr, ""));
+  EXPECT_FALSE(PasswordCheckApplies(SystemFolder()));
 }
 
 TEST_F(PasswordSetting, TheSystemCheckerDecidesWhenThereIsOne) {
@@ -348,11 +351,14 @@ TEST_F(PasswordSetting, TheSystemCheckerDecidesWhenThereIsOne) {
   SetDword(1);
   _putenv("QVLB_FAKE_PASSWORD=0");
   EXPECT_FALSE(SystemPasswordCheck(nullptr, folder));
+  EXPECT_TRUE(PasswordCheckApplies(folder));
   _putenv("QVLB_FAKE_PASSWORD=1");
   EXPECT_TRUE(SystemPasswordCheck(nullptr, folder));
+  EXPECT_TRUE(PasswordCheckApplies(folder));
   // Without a password set the checker is never asked.
   _putenv("QVLB_FAKE_PASSWORD=0");
   SetDword(0);
   EXPECT_TRUE(SystemPasswordCheck(nullptr, folder));
+  EXPECT_FALSE(PasswordCheckApplies(folder));
   _putenv("QVLB_FAKE_PASSWORD=");
 }

@@ -6,6 +6,7 @@
 
 #include <psapi.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/support/GdiHeadroom.h"
 #include "tests/support/PasswordSetting.h"
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 using namespace vcl;
 
@@ -225,6 +227,31 @@ TEST_F(PlaybackWindow, ASlideWhoseScheduleForbidsItNowIsSkipped) {
   for (COLORREF s : seen) EXPECT_NE(s, COLORREF(clLime));
 }
 
+// The search for the next slide may ask every slide's schedule; the clock is
+// read once for all of them, not once a slide.
+int ClockReads = 0;
+TDateTime CountingClock() {
+  ++ClockReads;
+  return EncodeDate(2024, 5, 15) + EncodeTime(12, 0, 0, 0);
+}
+
+TEST_F(PlaybackWindow, TheSearchForTheNextSlideReadsTheClockOnce) {
+  ColourShow c;
+  c.Add(clRed, 700);
+  const int refused = 2000;
+  for (int i = 0; i < refused; ++i) c.Add(clLime, 700)->FSchedule->DayMask = SDayOfWeek();
+  TSlide* open = c.Add(clBlue, 700);
+  open->FSchedule->DayMask = {Wed};  // the clock's day
+  Playback p(&c.Show);
+  ClockReads = 0;
+  SetClock(CountingClock);
+  p.Form->FNextIndex = 0;
+  p.Form->FindNextSlide();
+  SetClock(nullptr);
+  EXPECT_EQ(p.Form->FNextIndex, refused + 1);
+  EXPECT_EQ(ClockReads, 1);
+}
+
 TEST_F(PlaybackWindow, WithoutLoopingTheLastSlideIsShownForItsTimeThenTheWindowCloses) {
   ColourShow c;
   c.Add(clRed, 600);
@@ -375,6 +402,39 @@ TEST_F(PlaybackWindow, APasswordSetWithoutTheSystemsCheckerStillLetsInputEndTheS
   p.PostKey(700);
   EXPECT_TRUE(p.Run(4000));
   EXPECT_TRUE(PasswordVerified);
+}
+
+TEST_F(PlaybackWindow, AMoveThatBreaksOffAPictureDecodeButNotTheShowLeavesTheSlideWhole) {
+  // Input that would end the show breaks off a long picture decode; a mouse
+  // move back to the reference position does not end it, and the slide is
+  // then prepared again before it shows.
+  const char* b = std::getenv("QVLB_BINARY_DIR");
+  std::string jpeg = std::string(b ? b : ".") + "\\tests\\pictures_fixtures\\pattern.jpg";
+  ASSERT_TRUE(FileExists(jpeg));
+  ColourShow c;
+  c.Add(clRed, 1500);
+  TSlide* picture = c.Add(clBlue, 60000);
+  picture->FFileName = jpeg;
+  picture->FPicWidth = static_cast<int16_t>(Screen->Width() / 2);
+  picture->FPicHeight = static_cast<int16_t>(Screen->Height() / 2);
+  Playback p(&c.Show);
+  p.Probe = Point(Screen->Width() / 2, Screen->Height() / 2);
+  bool brokenOff = false;
+  p.PostMove(400, 200, 200);
+  p.At(800, [&] {
+    // The reference is set; the move waits while the slide is prepared.
+    PostMessageA(p.Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
+    const unsigned stops = DecodeStops();
+    p.Form->PrepareNextSlide();
+    brokenOff = DecodeStops() != stops;
+  });
+  p.PostKey(2800);
+  EXPECT_TRUE(p.Run(6000));
+  EXPECT_TRUE(brokenOff) << "the waiting move did not break the decode off";
+  std::vector<COLORREF> seen = p.Colours();
+  ASSERT_EQ(seen.size(), 2u) << p.Describe();
+  EXPECT_EQ(seen[0], COLORREF(clRed));
+  EXPECT_NE(seen[1], COLORREF(clBlue)) << "the slide showed without its picture";
 }
 
 TEST_F(PlaybackWindow, ManySlideChangesLeaveGdiObjectsAndMemoryFlat) {

@@ -23,6 +23,8 @@
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
+#include "tests/support/SoundFixtures.h"
+#include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -195,7 +197,10 @@ TEST_F(ScreenSaverPlayback, ManyFastSlideChangesKeepTheProcessMemoryFlat) {
   });
   ASSERT_TRUE(early != INT64_MAX && late != INT64_MAX);
   EXPECT_GE(Changes(s).size(), 50u) << "the show did not keep changing slides";
-  EXPECT_LT(late - early, 2 * 1024 * 1024) << "memory grew from " << early << " to " << late;
+  // The least seen can still catch one screen bitmap in passing on a loaded
+  // machine; a leak of anything per change would add up over the changes.
+  const int64_t screenBitmap = int64_t(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN) * 4;
+  EXPECT_LT(late - early, 2 * 1024 * 1024 + screenBitmap) << "memory grew from " << early << " to " << late;
   EndWithKey(p);
 }
 
@@ -232,4 +237,34 @@ TEST_F(ScreenSaverPlayback, SlidesWhoseCropCannotBeMadePlayWithoutTheirPictures)
             (std::vector<COLORREF>{RGB(0, 255, 255), RGB(255, 0, 255), RGB(0, 0, 255), RGB(0, 255, 255)}))
       << Describe(s);
   EndWithKey(p);
+}
+
+// A slide whose follower waits for its fore sound's end keeps its own time:
+// the follower's sound is on disk before the show, so preparing it takes no
+// extraction. The show plays its sounds through our fmod.dll.
+TEST_F(ScreenSaverPlayback, ASlideBeforeOneThatWaitsForItsSoundsEndKeepsItsOwnTime) {
+  const std::string key = KeyNameFromExe(Exe);
+  RegWriteBool("Settings", "Silent", false, key);
+  ColourPictures();
+  showattach::WriteFileBytes(Dir + "fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() + "\\bin\\fmod.dll"));
+  showattach::WriteFileBytes(Dir + "tone.mp3",
+                             showattach::ReadFileBytes(testsupport::BinaryDir() + "\\tests\\fixtures\\tone22m.mp3"));
+  Make("slide red.bmp\ntime 4000\n"
+       "slide green.bmp\ntime 1000\nsound tone.mp3\npoke slide1.Duration 2\n"
+       "slide blue.bmp\ntime 60000\n");
+  ScrProcess p(Exe, "/s");
+  ASSERT_NE(p.WaitForWindow(), nullptr);
+  std::vector<Sample> s = Watch(p, 9000);
+  std::vector<Sample> ch = Changes(s);
+  if (!ch.empty() && ch.front().Colour == 0) ch.erase(ch.begin());
+  ASSERT_GE(ch.size(), 3u) << Describe(s);
+  EXPECT_EQ(ch[0].Colour, RGB(255, 0, 0)) << Describe(s);
+  EXPECT_EQ(ch[1].Colour, RGB(0, 255, 0)) << Describe(s);
+  EXPECT_EQ(ch[2].Colour, RGB(0, 0, 255)) << Describe(s);
+  EXPECT_NEAR(static_cast<int>(ch[1].At - ch[0].At), 4000, 300) << Describe(s);
+  // The 1.5 s sound, up to the output's buffer late, then the slide's 1000 ms.
+  EXPECT_GE(static_cast<int>(ch[2].At - ch[1].At), 1500 + 1000 - 100) << Describe(s);
+  EXPECT_LT(static_cast<int>(ch[2].At - ch[1].At), 1500 + 1000 + 1500) << Describe(s);
+  EndWithKey(p);
+  RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 }

@@ -3,10 +3,12 @@
 #include <fstream>
 
 #include "RenderTestUtil.h"
+#include "RenderWork.h"
 #include "player/CaptionDraw.h"
 #include "player/ScreenMetrics.h"
 #include "player/SlideRender.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/CodedPictures.h"
 
 using namespace vcl;
 using rendertest::MakeBitmap;
@@ -564,6 +566,61 @@ TEST_F(TextureFixture, NotForAnOverlaySlideNorWhenUnusable) {
   std::ofstream(Dir + "junk.bmp") << "BM this is not a bitmap at all";
   Bg.Texture = Dir + "junk.bmp";
   ExpectPlain(*Paint());
+}
+
+class TiledTexture : public testing::Test {
+ protected:
+  void SetUp() override { Dir = rendertest::FreshFolder("tiles"); }
+  // The background as tile-by-tile drawing makes it.
+  std::unique_ptr<TBitmap> TileByTile(const TBitmap& tile, TColor color, int w, int h) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetSize(w, h);
+    b->Canvas()->Brush.Color = color;
+    b->Canvas()->FillRect(TRect(0, 0, w, h));
+    for (int y = 0; y < h; y += tile.Height())
+      for (int x = 0; x < w; x += tile.Width()) b->Canvas()->Draw(x, y, &tile);
+    return b;
+  }
+  std::string Dir;
+};
+
+// However small the texture, tiling takes a handful of copies, with the
+// pixels of drawing it tile by tile.
+TEST_F(TiledTexture, AFewCopiesWithThePixelsOfEveryTile) {
+  struct {
+    int TileW, TileH;
+    TPixelFormat Format;
+    int W, H;
+  } cases[] = {{1, 1, pf24bit, 300, 200}, {7, 5, pf24bit, 301, 77}, {3, 9, pf8bit, 64, 50},
+               {16, 1, pf1bit, 90, 33},   {1, 2, pf4bit, 1, 40},   {40, 30, pf24bit, 25, 20},
+               {1, 1, pf24bit, 32767, 3}};
+  for (auto& k : cases) {
+    TBitmap tile;
+    tile.SetPixelFormat(k.Format);
+    tile.SetSize(k.TileW, k.TileH);
+    for (int y = 0; y < k.TileH; ++y)
+      for (int x = 0; x < k.TileW; ++x) tile.Canvas()->SetPixel(x, y, testpics::CodedColor(x * 31, y * 17, 200));
+    const std::string file = Dir + "tile.bmp";
+    tile.SaveToFile(file);
+    TBitmap loaded;
+    loaded.LoadFromFile(file);
+
+    TBackground bg;
+    bg.Color = clYellow;
+    bg.Use_Texture = true;
+    bg.Texture = file;
+    auto out = std::make_unique<TBitmap>();
+    out->SetSize(k.W, k.H);
+    rendertest::TCounting counting;
+    bg.Paint(out->Canvas(), k.W, k.H);
+    const rendertest::TWork work = counting.Work();
+    // The work bitmap onto the canvas, the texture, and a doubling per power
+    // of two in each direction.
+    EXPECT_LE(work.Blits, 40) << k.TileW << "x" << k.TileH << " over " << k.W << "x" << k.H;
+    auto want = TileByTile(loaded, clYellow, k.W, k.H);
+    EXPECT_EQ(testpics::FirstDifference(out.get(), want.get()), "") << k.TileW << "x" << k.TileH << " over " << k.W
+                                                                     << "x" << k.H;
+  }
 }
 
 TEST(IsVideoSlide, OnlyTheVideoExtension) {

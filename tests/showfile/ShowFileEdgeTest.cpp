@@ -365,3 +365,53 @@ TEST_F(ShowFileTest, ReadErrorKeepsTheSlidesReadSoFar) {
   // The file is closed: it can be replaced at once.
   EXPECT_TRUE(DeleteFileA((Folder + "show.bld").c_str()));
 }
+
+// A fixed screen that counts the conversions asked of it.
+struct CountingMetrics : TFixedScreenMetrics {
+  using TFixedScreenMetrics::TFixedScreenMetrics;
+  using TScreenMetrics::LogicalToDevice;
+  void LogicalToDevice(TMetricPoint* Points, int Count) override {
+    ++Calls;
+    TFixedScreenMetrics::LogicalToDevice(Points, Count);
+  }
+  int Calls = 0;
+};
+
+TEST_F(ShowFileTest, ALongHiMetricShowIsConvertedInOneGo) {
+  // On the real screen each conversion makes a device context, about half
+  // a millisecond: slide by slide, 10,000 slides took 20 s to load.
+  const int count = 300;
+  WShow show = OneSlide(ShowVersion::V8_3);
+  show.Slides.resize(count);
+  for (int i = 0; i < count; ++i) {
+    WSlide& s = show.Slides[i];
+    s.PicLeft = 100 * i;
+    s.PicTop = -50 * i;
+    s.PicWidth = 2000 + i;
+    s.PicHeight = -1500 - i;
+    s.TransitionRect = {10 * i, -10 * i, 20 * i, -20 * i};
+    s.Captions.resize(2);
+    s.Captions[1].Left = 30 * i;
+    s.Captions[1].Top = -30 * i;
+    s.Captions[1].Width = 4000 + 3 * i;
+  }
+  show.StyleSheet.ExtraCaptions[2].Left = 2540;
+  CountingMetrics counting(ScreenW, ScreenH, ScreenWmm, ScreenHmm);
+  SetScreenMetrics(&counting);
+  ASSERT_TRUE(Load(show));
+  EXPECT_LE(counting.Calls, 2) << "the design size and all the positions";
+  ASSERT_EQ(Show->SlideCount(), count);
+  for (int i : {0, 1, 150, count - 1}) {
+    SCOPED_TRACE(i);
+    const TSlide& s = Slide(i);
+    EXPECT_EQ(vcl::TPoint(s.FPicLeft, s.FPicTop), ToDevice(100 * i, -50 * i));
+    EXPECT_EQ(vcl::TPoint(s.FPicWidth, s.FPicHeight), ToDevice(2000 + i, -1500 - i));
+    EXPECT_EQ(s.FTransitionRect.TopLeft(), ToDevice(10 * i, -10 * i));
+    EXPECT_EQ(s.FTransitionRect.BottomRight(), ToDevice(20 * i, -20 * i));
+    ASSERT_EQ(s.FCaptions.size(), 2u);
+    const TSlideCaption& c = *s.FCaptions[1];
+    EXPECT_EQ(vcl::TPoint(c.FLeft, c.FTop), ToDevice(30 * i, -30 * i));
+    EXPECT_EQ(c.FWidth, ToDevice(4000 + 3 * i, 0).X);
+  }
+  EXPECT_EQ(Show->FStyleSheet->FExtraCaptions[2]->FLeft, ToDevice(2540, 0).X);
+}

@@ -2,9 +2,13 @@
 // given clock times: what the DLL tests cannot hear.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "soundlib/Mp3Decoder.h"
 #include "soundlib/SoundStream.h"
+#include "tests/support/SoundFixtures.h"
 
 using soundlib::TDecoder;
 using soundlib::TSoundStream;
@@ -127,3 +131,27 @@ TEST(SoundStream, LoopingClockWrapsAndSwitchingLoopKeepsThePosition) {
 }
 
 }  // namespace
+
+TEST(Mp3Decoder, ALongFileIsScannedInFewReads) {
+  // The exact length comes from a scan of every frame header; read frame
+  // by frame, a file near the entry size cap took seconds to open.
+  std::ifstream in(testsupport::BinaryDir() + "\\tests\\fixtures\\tone22m.mp3", std::ios::binary);
+  const std::vector<char> one((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(one.size(), 1000u);
+  const int copies = 300;
+  const std::string name = testsupport::SoundTempFolder() + "long.mp3";
+  {
+    std::ofstream out(name, std::ios::binary);
+    for (int i = 0; i < copies; ++i) out.write(one.data(), static_cast<std::streamsize>(one.size()));
+  }
+  auto region = std::make_unique<soundlib::TFileRegion>();
+  ASSERT_TRUE(region->Open(name.c_str(), 0, 0));
+  const soundlib::TFileRegion* file = region.get();
+  auto decoder = soundlib::TMp3Decoder::Open(std::move(region));
+  ASSERT_TRUE(decoder);
+  // 1.5 s of 22,050 Hz a copy (and the encoder's padding), in frames of 576
+  // samples.
+  EXPECT_GT(decoder->TotalFrames(), copies * 22050 * 3 / 2);
+  const uint64_t frames = static_cast<uint64_t>(decoder->TotalFrames() / 576);
+  EXPECT_LT(file->Reads(), frames / 50) << "of " << frames << " frames";
+}

@@ -81,13 +81,19 @@ TEST(AppendedBlock, ShowFolderNames) {
   struct {
     const char* program;
     bool preview, screenSaver;
+    int number;
     const char* folder;
-  } cases[] = {{"C:\\apps\\QVLBss.scr", false, true, "C:\\t\\QVLBss~s\\"},
-               {"C:\\apps\\QVLBss.scr", true, true, "C:\\t\\QVLBss~p\\"},
-               {"C:\\apps\\QVLBss.scr", false, false, "C:\\t\\QVLBss\\"},
-               {"C:\\apps\\my.show.scr", false, true, "C:\\t\\my.show~s\\"},
-               {"noext", true, true, "C:\\t\\noext~p\\"}};
-  for (auto& c : cases) EXPECT_EQ(ShowTempFolder("C:\\t\\", c.program, c.preview, c.screenSaver), c.folder);
+  } cases[] = {{"C:\\apps\\QVLBss.scr", false, true, 0, "C:\\t\\QVLBss~s\\"},
+               {"C:\\apps\\QVLBss.scr", true, true, 0, "C:\\t\\QVLBss~p\\"},
+               {"C:\\apps\\QVLBss.scr", false, false, 0, "C:\\t\\QVLBss\\"},
+               {"C:\\apps\\my.show.scr", false, true, 0, "C:\\t\\my.show~s\\"},
+               {"noext", true, true, 0, "C:\\t\\noext~p\\"},
+               // A preview beside a live one; only previews are numbered.
+               {"C:\\apps\\QVLBss.scr", true, true, 1, "C:\\t\\QVLBss~p1\\"},
+               {"C:\\apps\\QVLBss.scr", true, true, 12, "C:\\t\\QVLBss~p12\\"},
+               {"C:\\apps\\QVLBss.scr", false, true, 3, "C:\\t\\QVLBss~s\\"}};
+  for (auto& c : cases)
+    EXPECT_EQ(ShowTempFolder("C:\\t\\", c.program, c.preview, c.screenSaver, c.number), c.folder);
 }
 
 TEST(AppendedBlock, ShowFileEntryIsTheFirstBldElseTheLast) {

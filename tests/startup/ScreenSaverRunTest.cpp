@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "player/QVLB_Common.h"
 #include "tests/support/FolderListing.h"
+#include "tests/support/PasswordSetting.h"
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
@@ -151,6 +154,129 @@ TEST_F(ScreenSaverRun, PreviewExtractsTheShowFileAloneIntoItsOwnFolder) {
   EXPECT_FALSE(DirectoryExists(PreviewFolder));
 }
 
+// The display settings' monitor picture: a top-level window with a 152 x 112
+// child for the preview, which the dialog replaces by a new child when it
+// starts the next preview, without waiting for the old one to end.
+class TDisplayDialog {
+ public:
+  TDisplayDialog()
+      : FTop(CreateWindowA("STATIC", "display dialog", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                           nullptr, nullptr, nullptr)) {}
+  ~TDisplayDialog() { DestroyWindow(FTop); }
+  HWND NewMonitor() {
+    return CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 40, 30, 152, 112, FTop, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  HWND FTop;
+};
+
+// This thread owns the preview's parent, so it handles messages while it
+// waits for anything of the preview.
+void Pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// The preview's window in Monitor, once it is there and belongs to P.
+HWND WaitForPreview(HWND Monitor, ScrProcess& P) {
+  for (int i = 0; i < 400 && P.Running(); ++i) {
+    Pump();
+    HWND w = GetWindow(Monitor, GW_CHILD);
+    DWORD pid = 0;
+    if (w) GetWindowThreadProcessId(w, &pid);
+    if (w && IsWindowVisible(w) && pid == GetProcessId(P.Process())) return w;
+    Sleep(25);
+  }
+  return nullptr;
+}
+
+bool WaitForEnd(ScrProcess& P, DWORD Ms = 5000) {
+  for (DWORD t = 0; t < Ms; t += 25) {
+    Pump();
+    if (P.WaitForExit(25)) return true;
+  }
+  return false;
+}
+
+void PumpFor(DWORD Ms) {
+  for (DWORD t = 0; t < Ms; t += 25) {
+    Pump();
+    Sleep(25);
+  }
+}
+
+const std::set<std::string> kPreviewFiles = {"UnzDLL.dll", "QVLBARC.ZIP", "QVLBFSS.bld"};
+
+TEST_F(ScreenSaverRun, ASecondPreviewBesideALiveOnePlaysFromAFolderOfItsOwn) {
+  Make(TypicalShow());
+  const std::string secondFolder = PreviewFolder + "1";
+  DeleteFolder(secondFolder, true);
+  TDisplayDialog dialog;
+  HWND monitor1 = dialog.NewMonitor();
+  ScrProcess first(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(monitor1)));
+  ASSERT_NE(WaitForPreview(monitor1, first), nullptr);
+  EXPECT_EQ(FilesIn(PreviewFolder), kPreviewFiles);
+
+  HWND monitor2 = dialog.NewMonitor();
+  ScrProcess second(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(monitor2)));
+  HWND w2 = WaitForPreview(monitor2, second);
+  ASSERT_NE(w2, nullptr) << "the second preview showed nothing";
+  EXPECT_EQ(GetParent(w2), monitor2);
+  EXPECT_EQ(FilesIn(secondFolder), kPreviewFiles);
+  PumpFor(1500);
+  EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(second.Running());
+  EXPECT_EQ(FilesIn(PreviewFolder), kPreviewFiles) << "the first preview's files went while it played";
+
+  DestroyWindow(monitor1);
+  ASSERT_TRUE(WaitForEnd(first)) << "the first preview outlived its parent";
+  EXPECT_EQ(first.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(PreviewFolder));
+  EXPECT_TRUE(second.Running());
+  EXPECT_EQ(FilesIn(secondFolder), kPreviewFiles);
+  DestroyWindow(monitor2);
+  ASSERT_TRUE(WaitForEnd(second)) << "the second preview outlived its parent";
+  EXPECT_EQ(second.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(secondFolder));
+  DeleteFolder(secondFolder, true);
+}
+
+// The old preview lives on for a while after its parent is gone; the new one
+// starts at once in the new child.
+TEST_F(ScreenSaverRun, APreviewStartedAsTheDialogReplacesItsChildShowsInTheNewOne) {
+  Make(TypicalShow());
+  const std::string numbered = PreviewFolder + "1";
+  DeleteFolder(numbered, true);
+  TDisplayDialog dialog;
+  HWND monitor1 = dialog.NewMonitor();
+  ScrProcess first(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(monitor1)));
+  ASSERT_NE(WaitForPreview(monitor1, first), nullptr);
+
+  DestroyWindow(monitor1);
+  HWND monitor2 = dialog.NewMonitor();
+  ScrProcess second(Exe, "/p " + IntToStr(reinterpret_cast<intptr_t>(monitor2)));
+  HWND w2 = WaitForPreview(monitor2, second);
+  ASSERT_NE(w2, nullptr) << "the new preview showed nothing";
+  EXPECT_EQ(GetParent(w2), monitor2);
+  ASSERT_TRUE(WaitForEnd(first)) << "the old preview outlived its parent";
+  EXPECT_EQ(first.ExitCode(), 0u);
+  // The old preview took only its own folder with it.
+  PumpFor(1200);
+  ASSERT_TRUE(second.Running());
+  EXPECT_TRUE(IsWindow(w2));
+  const bool inNumbered = DirectoryExists(numbered);
+  EXPECT_EQ(FilesIn(inNumbered ? numbered : PreviewFolder), kPreviewFiles);
+  EXPECT_FALSE(DirectoryExists(inNumbered ? PreviewFolder : numbered));
+
+  DestroyWindow(monitor2);
+  ASSERT_TRUE(WaitForEnd(second)) << "the new preview outlived its parent";
+  EXPECT_EQ(second.ExitCode(), 0u);
+  EXPECT_FALSE(DirectoryExists(PreviewFolder));
+  EXPECT_FALSE(DirectoryExists(numbered));
+  DeleteFolder(numbered, true);
+}
+
 TEST_F(ScreenSaverRun, SettingsArgumentsOpenTheDialogAndPasswordArgumentsNoWindow) {
   Make(TypicalShow());
   struct Case {
@@ -243,17 +369,40 @@ TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingNoFolder) {
   }
 }
 
-TEST_F(ScreenSaverRun, AWriteErrorAfterTheEngineIsWrittenRemovesItAndTheFolder) {
+// Another program's files in the folder: the run that fails on them takes
+// away the engine it wrote and nothing else.
+TEST_F(ScreenSaverRun, ARunThatFailsRemovesWhatItWroteAndNothingElse) {
   Make(TypicalShow());
-  // A folder where the archive goes: the engine is written, the archive is
-  // refused.
-  ASSERT_TRUE(ForceDirectories(RunFolder + "\\QVLBARC.ZIP"));
-  showattach::WriteFileBytes(RunFolder + "\\QVLBARC.ZIP\\inside.txt", Bytes("x"));
-  ScrProcess r(Exe, "/s");
-  EXPECT_EQ(r.WaitForWindow(), nullptr);
-  ASSERT_TRUE(r.WaitForExit());
-  EXPECT_EQ(r.ExitCode(), 0u);
-  EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
+  struct Case {
+    const char* what;
+    bool heldOpen;  // else a folder stands where the archive goes
+  } cases[] = {{"the archive's name taken by a folder", false}, {"the archive held open by another run", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFolder(RunFolder, true);
+    ASSERT_TRUE(ForceDirectories(RunFolder));
+    showattach::WriteFileBytes(RunFolder + "\\QVLBFSS.bld", Bytes("another run's show"));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.heldOpen) {
+      showattach::WriteFileBytes(RunFolder + "\\QVLBARC.ZIP", Bytes("another run's archive"));
+      held = CreateFileA((RunFolder + "\\QVLBARC.ZIP").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    } else {
+      ASSERT_TRUE(ForceDirectories(RunFolder + "\\QVLBARC.ZIP"));
+      showattach::WriteFileBytes(RunFolder + "\\QVLBARC.ZIP\\inside.txt", Bytes("x"));
+    }
+    ScrProcess r(Exe, "/s");
+    EXPECT_EQ(r.WaitForWindow(), nullptr);
+    ASSERT_TRUE(r.WaitForExit());
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_EQ(FilesIn(RunFolder), (std::set<std::string>{"QVLBFSS.bld", "QVLBARC.ZIP"}));
+    EXPECT_EQ(showattach::ReadFileBytes(RunFolder + "\\QVLBFSS.bld"), Bytes("another run's show"));
+    if (!c.heldOpen) {
+      EXPECT_TRUE(FileExists(RunFolder + "\\QVLBARC.ZIP\\inside.txt"));
+    }
+  }
 }
 
 // The system gives no temporary path when TMP names one longer than a path
@@ -302,26 +451,114 @@ TEST_F(ScreenSaverRun, NoTemporaryPathEndsTheRunThroughItsFinalisation) {
   ShowWindow(tray, SW_HIDE);
 }
 
-TEST_F(ScreenSaverRun, AKeyDuringALongExtractionEndsTheRunAndRemovesWhatWasWritten) {
-  // Thousands of small sounds take seconds to unpack before any window.
-  std::vector<ZipItem> items = {{"QVLBFSS.bld", ValidShow()}};
-  for (int i = 0; i < 4000; ++i) items.push_back({"s" + IntToStr(i) + ".wav", Bytes("w"), true});
-  Make(items);
-  ScrProcess r(Exe, "/s");
-  ASSERT_TRUE(r.Started);
-  size_t seen = 0;
-  for (int i = 0; i < 400 && seen < 150 && r.Running(); ++i) {
-    Sleep(50);
-    seen = FilesIn(RunFolder).size();
+// The test's stand-in for the system's password checker, in the system
+// folder where the program looks for it, answering as QVLB_FAKE_PASSWORD
+// says ("1" accepts).
+class TSystemPasswordChecker {
+ public:
+  explicit TSystemPasswordChecker(bool Accepts) {
+    char sys[MAX_PATH] = "";
+    GetSystemDirectoryA(sys, MAX_PATH);
+    FPath = std::string(sys) + "\\PASSWORD.CPL";
+    Installed = CopyFileA((GetCurrentDir() + "\\fakecpl\\PASSWORD.CPL").c_str(), FPath.c_str(), FALSE) != FALSE;
+    _putenv(Accepts ? "QVLB_FAKE_PASSWORD=1" : "QVLB_FAKE_PASSWORD=0");
   }
-  ASSERT_GE(seen, 150u) << "the extraction did not get going";
-  ASSERT_LT(seen, 4000u) << "the extraction ended before the key";
-  ASSERT_EQ(r.WaitForWindow(50), nullptr);
-  scrprocess::PressKey(VK_SPACE);
-  EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the key";
-  ASSERT_TRUE(r.WaitForExit());
-  EXPECT_EQ(r.ExitCode(), 0u);
-  EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
+  ~TSystemPasswordChecker() {
+    DeleteFileA(FPath.c_str());
+    _putenv("QVLB_FAKE_PASSWORD=");
+  }
+  bool Installed = false;
+
+ private:
+  std::string FPath;
+};
+
+// Input while thousands of small sounds unpack, before any window of ours is
+// up: what would end the show ends the run and takes what it wrote; the rest
+// leaves it going to its first slide. The input is sent inside the session:
+// a key typed on the X display reaches the program only through a window of
+// its own.
+TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
+  const size_t kSounds = 2500;
+  showwriter::WShow show;
+  show.Slides.resize(1);
+  show.Slides[0].Duration = 1;  // the time rule
+  show.Slides[0].AdditionalTime = 60000;
+  std::vector<ZipItem> items = {{"QVLBFSS.bld", showwriter::WriteShow(show)}};
+  for (size_t i = 0; i < kSounds; ++i) items.push_back({"s" + IntToStr(static_cast<int>(i)) + ".wav", Bytes("w"), true});
+  Make(items);
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    bool ends;
+    bool passwordRefuses;  // a password is set and the system's check refuses
+  } cases[] = {
+      {"a key down", [] { scrprocess::PressKey(VK_SPACE); }, true, false},
+      {"a left click", [] { scrprocess::ClickLeft(); }, true, false},
+      {"a second move of the mouse",
+       [] {
+         scrprocess::MoveMouseBy(9, 7);
+         Sleep(200);
+         scrprocess::MoveMouseBy(9, 7);
+       },
+       true, false},
+      {"a key released alone", [] { scrprocess::ReleaseKey(VK_SPACE); }, false, false},
+      {"a single mouse event", [] { scrprocess::MoveMouseBy(9, 7); }, false, false},
+      {"a right click", [] { scrprocess::ClickRight(); }, false, false},
+      {"a key down where the password check refuses", [] { scrprocess::PressKey(VK_SPACE); }, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetCursorPos(300, 300);
+    DeleteFolder(RunFolder, true);
+    ScreenSavePasswordSetting password;
+    std::unique_ptr<TSystemPasswordChecker> checker;
+    if (c.passwordRefuses) {
+      password.Set(1);
+      checker = std::make_unique<TSystemPasswordChecker>(false);
+      ASSERT_TRUE(checker->Installed);
+    }
+    ScrProcess r(Exe, "/s");
+    ASSERT_TRUE(r.Started);
+    size_t seen = 0;
+    for (int i = 0; i < 400 && seen < 150 && r.Running(); ++i) {
+      Sleep(50);
+      seen = FilesIn(RunFolder).size();
+    }
+    ASSERT_GE(seen, 150u) << "the extraction did not get going";
+    ASSERT_LT(seen, kSounds) << "the extraction ended before the input";
+    ASSERT_EQ(r.WaitForWindow(50), nullptr);
+    c.input();
+    if (c.ends) {
+      EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the input";
+      ASSERT_TRUE(r.WaitForExit());
+      EXPECT_EQ(r.ExitCode(), 0u);
+      EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
+      continue;
+    }
+    Sleep(300);
+    EXPECT_GT(FilesIn(RunFolder).size(), seen) << "the extraction did not go on after the input";
+    HWND w = r.WaitForWindow(60000);
+    ASSERT_NE(w, nullptr) << "the run did not go on to its first slide";
+    // The window may not have the focus yet: the key goes to it.
+    if (c.passwordRefuses) {
+      // The show itself asks, and is refused too.
+      PressKey(w);
+      EXPECT_FALSE(r.WaitForExit(1500)) << "a refused key ended the show";
+      password.Set(0);
+    }
+    PressKey(w);
+    bool closed = false;
+    for (int i = 0; i < 60 && !closed; ++i) {
+      closed = !IsWindow(w) || !IsWindowVisible(w);
+      if (!closed) Sleep(50);
+    }
+    EXPECT_TRUE(closed) << "a key did not end the show";
+    // Then thousands of files go, which takes a while on a busy machine.
+    EXPECT_TRUE(r.WaitForExit(30000));
+    EXPECT_EQ(r.ExitCode(), 0u);
+    EXPECT_FALSE(DirectoryExists(RunFolder));
+  }
 }
 
 TEST_F(ScreenSaverRun, ShowFileChoice) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <cstring>
 #include <vector>
 
 bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
@@ -68,4 +69,42 @@ bool WriteTestAvi(const std::string& Name, int Width, int Height, int Frames,
   AVIFileRelease(f);
   AVIFileExit();
   return ok;
+}
+
+namespace {
+
+// The offset of the first chunk with this id at or after From whose data
+// starts with Lead (when given), or npos.
+size_t FindChunk(const std::vector<uint8_t>& Avi, const char* Id, const char* Lead, size_t From = 0) {
+  for (size_t i = From; i + 12 <= Avi.size(); ++i)
+    if (std::memcmp(&Avi[i], Id, 4) == 0 && (!Lead || std::memcmp(&Avi[i + 8], Lead, 4) == 0)) return i;
+  return std::string::npos;
+}
+
+}  // namespace
+
+bool PokeAviVideoField(std::vector<uint8_t>& Avi, const std::string& Field, int64_t Value) {
+  struct Where {
+    const char* Name;
+    const char* Chunk;   // the stream header, the main header or the format
+    size_t Offset, Size;  // within the chunk's data
+  };
+  static const Where fields[] = {
+      {"scale", "strh", 20, 4},  {"rate", "strh", 24, 4},  {"start", "strh", 28, 4}, {"length", "strh", 32, 4},
+      {"buffer", "strh", 36, 4}, {"samplesize", "strh", 44, 4}, {"frames", "avih", 16, 4}, {"width", "strf", 4, 4},  {"height", "strf", 8, 4},
+      {"bits", "strf", 14, 2},   {"compression", "strf", 16, 4}, {"sizeimage", "strf", 20, 4},
+  };
+  for (const Where& w : fields) {
+    if (Field != w.Name) continue;
+    const size_t strh = FindChunk(Avi, "strh", "vids");
+    size_t at = std::string::npos;
+    if (std::string(w.Chunk) == "strh") at = strh;
+    else if (std::string(w.Chunk) == "avih") at = FindChunk(Avi, "avih", nullptr);
+    else if (strh != std::string::npos) at = FindChunk(Avi, "strf", nullptr, strh);
+    if (at == std::string::npos || at + 8 + w.Offset + w.Size > Avi.size()) return false;
+    for (size_t i = 0; i < w.Size; ++i)
+      Avi[at + 8 + w.Offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(Value) >> (8 * i));
+    return true;
+  }
+  return false;
 }

@@ -111,14 +111,35 @@ void PressKey(WORD Key) {
   SendInput(2, in, sizeof(INPUT));
 }
 
+void ReleaseKey(WORD Key) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = Key;
+  in.ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
 void MoveMouseTo(int X, int Y) { SetCursorPos(X, Y); }
 
-void ClickRight() {
+void MoveMouseBy(int Dx, int Dy) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE;
+  in.mi.dx = Dx;
+  in.mi.dy = Dy;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
+static void Click(DWORD Down, DWORD Up) {
   INPUT in[2]{};
   in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  in[0].mi.dwFlags = Down;
+  in[1].mi.dwFlags = Up;
   SendInput(2, in, sizeof(INPUT));
 }
+
+void ClickLeft() { Click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP); }
+
+void ClickRight() { Click(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP); }
 
 }  // namespace scrprocess

@@ -42,7 +42,10 @@ class ScrProcess {
 COLORREF ScreenPixel(int X, int Y);
 // Real input, through the system's input queue.
 void PressKey(WORD Key);
+void ReleaseKey(WORD Key);
 void MoveMouseTo(int X, int Y);
+void MoveMouseBy(int Dx, int Dy);
+void ClickLeft();
 void ClickRight();
 
 }  // namespace scrprocess

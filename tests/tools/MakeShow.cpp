@@ -22,7 +22,27 @@
 //   shownfrom DAYS               the first date the slide may show, in days
 //                                from 1899-12-30 (a past end: shownuntil)
 //   thumbnail PATH               the slide's thumbnail (a BMP file)
+//   thumbnailsize N              the show's thumbnail edge (1..255, default 60)
 //   crop LEFT TOP RIGHT BOTTOM   the slide's crop rectangle, in picture pixels
+//   video W H FRAMES             a new slide playing a made-up W x H video of
+//                                FRAMES frames (videoN.avi), fitted and centred
+//   videopoke FIELD VALUE        a header field of the last slide's video set
+//                                (start, length, scale, rate, buffer,
+//                                samplesize, frames, width, height, bits,
+//                                compression, sizeimage)
+//   repeat N                     N more copies of the last slide
+//   bigcaption COUNT LENGTH FLAGS PATTERN
+//                                COUNT captions on the last slide, each one
+//                                line of LENGTH characters repeating PATTERN
+//                                (the rest of the line); FLAGS "plain" or
+//                                single, transparent and tag joined by "+"
+//                                (tag: the text is one date tag, in « »)
+//   sheetcaption LENGTH PATTERN  the style sheet's three extra captions, drawn
+//                                on every slide, get such a text
+//   texture PATH                 the last slide's background: PATH, tiled
+//   days MASK                    the weekdays the last slide may show (bit 0
+//                                Sunday; 0: never)
+//   randomlist N...              the style sheet's list for transition 255
 #include <windows.h>
 
 #include <algorithm>
@@ -33,6 +53,7 @@
 #include <stdexcept>
 
 #include "player/LoadPictureUnit.h"
+#include "tests/support/AviWriter.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/ZipBuilder.h"
@@ -66,6 +87,7 @@ struct Builder {
   WShow show;
   std::vector<zipbuilder::ZipItem> files;
   Damage damage;
+  int videos = 0;
 
   std::string Path(const std::string& p) const {
     std::string r = p;
@@ -82,6 +104,12 @@ struct Builder {
       if (vcl::SameText(f.Name, name)) return name;
     files.push_back({name, showattach::ReadFileBytes(full), false});
     return name;
+  }
+  // The archive's copy of a file added under this name.
+  std::vector<uint8_t>& FileBytes(const std::string& name, int line) {
+    for (auto& f : files)
+      if (vcl::SameText(f.Name, name)) return f.Data;
+    throw std::runtime_error("line " + std::to_string(line) + ": no file " + name);
   }
   WSlide& Last(int line) {
     if (show.Slides.empty()) throw std::runtime_error("line " + std::to_string(line) + ": no slide yet");
@@ -165,6 +193,82 @@ std::vector<uint8_t> Build(const std::string& descPath) {
       s.PicName = b.AddFile(rest);
       FitPicture(s, b.Path(rest), b.show.DesignX, b.show.DesignY);
       b.show.Slides.push_back(s);
+    } else if (cmd == "video") {
+      int w = 0, h = 0, frames = 0;
+      std::istringstream(rest) >> w >> h >> frames;
+      std::string name = "video" + std::to_string(b.videos++) + ".avi";
+      char tmp[MAX_PATH] = "";
+      GetTempPathA(MAX_PATH, tmp);
+      std::string path = std::string(tmp) + "make_show_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+      auto pixel = [](int frame, int x, int y) { return vcl::TColor(((x * 7 + frame * 40) & 0xFF) | ((y * 5) & 0xFF) << 8); };
+      if (!WriteTestAvi(path, w, h, frames, pixel, false, 32))
+        throw std::runtime_error("line " + std::to_string(line) + ": cannot write a " + rest + " video");
+      WSlide s;
+      s.Duration = 1;
+      s.AdditionalTime = 4000;
+      s.PicFolder = kShowFolder;
+      s.PicName = name;
+      FitPicture(s, path, b.show.DesignX, b.show.DesignY);
+      b.files.push_back({name, showattach::ReadFileBytes(path), false});
+      DeleteFileA(path.c_str());
+      b.show.Slides.push_back(s);
+    } else if (cmd == "videopoke") {
+      std::istringstream rs(rest);
+      std::string field;
+      int64_t value = 0;
+      if (!(rs >> field >> value)) throw std::runtime_error("line " + std::to_string(line) + ": videopoke FIELD VALUE");
+      if (!PokeAviVideoField(b.FileBytes(b.Last(line).PicName, line), field, value))
+        throw std::runtime_error("line " + std::to_string(line) + ": no video field " + field);
+    } else if (cmd == "repeat") {
+      WSlide copy = b.Last(line);
+      const int n = std::stoi(rest);
+      for (int i = 0; i < n; ++i) b.show.Slides.push_back(copy);
+    } else if (cmd == "bigcaption" || cmd == "sheetcaption") {
+      std::istringstream rs(rest);
+      int count = 1;
+      size_t length = 0;
+      std::string flags = "single", pattern;
+      if (cmd == "bigcaption") rs >> count >> length >> flags;
+      else rs >> length;
+      std::getline(rs >> std::ws, pattern);
+      if (pattern.empty()) pattern = "x";
+      if (count < 1 || count > 255) throw std::runtime_error("line " + std::to_string(line) + ": 1 to 255 captions");
+      const bool tag = flags.find("tag") != std::string::npos;
+      std::string text;
+      while (text.size() < length) text += pattern;
+      text.resize(length);
+      if (tag) text = "\xAB" + text + "\xBB";
+      WCaption c;
+      c.FontName = "Arial";
+      c.FontSize = 20;
+      c.Width = b.show.DesignX;
+      c.Lines = {text};
+      c.SingleLine = flags.find("single") != std::string::npos;
+      c.Transparent = flags.find("transparent") != std::string::npos;
+      if (cmd == "sheetcaption") {
+        c.HorzPlacement = 1;  // centred at the top, as the style sheet's own
+        c.VertPlacement = 2;
+        for (WCaption& e : b.show.StyleSheet.ExtraCaptions) e = c;
+      } else {
+        WSlide& sl = b.Last(line);
+        for (int i = 0; i < count; ++i) {
+          c.Top = 40 * (i % 16);
+          sl.Captions.push_back(c);
+        }
+      }
+    } else if (cmd == "texture") {
+      WBackground& back = b.Last(line).Background;
+      back.Texture = kShowFolder + b.AddFile(rest);
+      back.UseTexture = 1;
+      back.TextureTiled = 1;
+    } else if (cmd == "days") {
+      b.Last(line).Schedule.DayMask = static_cast<uint8_t>(std::stoi(rest));
+    } else if (cmd == "randomlist") {
+      std::istringstream rs(rest);
+      b.show.StyleSheet.RandomTransitions.clear();
+      for (int n; rs >> n;) b.show.StyleSheet.RandomTransitions.push_back(static_cast<uint8_t>(n));
+    } else if (cmd == "thumbnailsize") {
+      b.show.ThumbnailSize = static_cast<uint8_t>(std::stoi(rest));
     } else if (cmd == "time") {
       b.Last(line).AdditionalTime = std::stoi(rest);
     } else if (cmd == "enter") {

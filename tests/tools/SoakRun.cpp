@@ -1,8 +1,10 @@
-// soak_run PROGRAM [KEY_AFTER_MS] [HANG_MS]
+// soak_run PROGRAM [KEY_AFTER_MS] [HANG_MS] [SHOW_WAIT_MS]
 // Plays one show full screen and watches it from outside, for tools/soak:
-// every visible top-level window other than the playback window, whether a
-// key ends the program, and whether its temporary folder is gone after it.
-// Prints one "soak-window" line per window seen and a final "soak-result".
+// whether and when the playback window appears, every other visible
+// top-level window, whether a key ends the program, and whether its
+// temporary folder is gone after it. Prints one "soak-window" line per
+// window seen, "soak-unshown" when the key had to come without the playback
+// window, and a final "soak-result".
 // Test use only; plain Win32, so it runs beside any build of the player.
 #include <windows.h>
 
@@ -132,12 +134,13 @@ void PressSpace() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: soak_run PROGRAM [KEY_AFTER_MS] [HANG_MS]\n");
+    std::fprintf(stderr, "usage: soak_run PROGRAM [KEY_AFTER_MS] [HANG_MS] [SHOW_WAIT_MS]\n");
     return 2;
   }
   std::string program = argv[1];
   DWORD keyAfter = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4000;
   DWORD hangAfter = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 10000;
+  DWORD showWait = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 20000;
   std::string folder = RunFolder(program);
   // A folder left by an earlier run of the same name would be counted again.
   if (FolderExists(folder)) RemoveTree(folder);
@@ -162,14 +165,15 @@ int main(int argc, char** argv) {
   // The key comes KEY_AFTER_MS after the start, but not before the show has
   // played for a while or a box has come: on a loaded machine the start-up
   // alone can take seconds, and a key before any window exists reaches
-  // nobody.
+  // nobody. After SHOW_WAIT_MS more it comes anyway, so that a program that
+  // never shows is still asked to end; the result says it never showed.
   bool early = false;
-  DWORD start = GetTickCount(), shown = 0;
+  DWORD start = GetTickCount(), shown = 0, now = 0;
   for (;;) {
     look();
-    DWORD now = GetTickCount() - start;
+    now = GetTickCount() - start;
     if (seen.Playing && !shown) shown = now ? now : 1;
-    if (now >= keyAfter && ((shown && now >= shown + 1500) || others > 0 || now >= keyAfter + 20000)) break;
+    if (now >= keyAfter && ((shown && now >= shown + 1500) || others > 0 || now >= keyAfter + showWait)) break;
     if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
       early = true;
       break;
@@ -177,6 +181,10 @@ int main(int argc, char** argv) {
   }
   DWORD endedAfterKey = 0;
   bool hang = false;
+  if (!early && !shown) {
+    std::printf("soak-unshown after_ms=%lu windows=%d\n", now, others);
+    std::fflush(stdout);
+  }
   if (!early) {
     look();
     PressSpace();
@@ -219,8 +227,9 @@ int main(int argc, char** argv) {
     leftFiles = RemoveTree(folder);
   }
   std::printf(
-      "soak-result started=1 early=%d exit=%lu hang=%d shown_ms=%lu ms_after_key=%lu windows=%d folder_left=%d "
-      "files_left=%d\n",
-      early ? 1 : 0, code, hang ? 1 : 0, shown, early ? 0 : endedAfterKey, others, left ? 1 : 0, leftFiles);
+      "soak-result started=1 early=%d exit=%lu hang=%d shown=%d shown_ms=%lu ms_after_key=%lu windows=%d "
+      "folder_left=%d files_left=%d\n",
+      early ? 1 : 0, code, hang ? 1 : 0, shown ? 1 : 0, shown, early ? 0 : endedAfterKey, others, left ? 1 : 0,
+      leftFiles);
   return 0;
 }

@@ -8,40 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "GraphicFileWriters.h"
 #include "GraphicsTestUtil.h"
 #include "vcl/BmpRle.h"
 
 using namespace vcl;
+using namespace filewriters;
 
 namespace {
-
-void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-}
-
-// A BMP file with a 40-byte header, then extra (masks or colour table), then pixels.
-std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression,
-                         const std::vector<uint8_t>& extra, const std::vector<uint8_t>& pixels,
-                         uint32_t clrUsed = 0) {
-  std::vector<uint8_t> f(54 + extra.size() + pixels.size());
-  f[0] = 'B', f[1] = 'M';
-  Put32(f, 2, static_cast<uint32_t>(54 + extra.size() + pixels.size()));
-  Put32(f, 10, static_cast<uint32_t>(54 + extra.size()));
-  Put32(f, 14, 40);
-  Put32(f, 18, static_cast<uint32_t>(w));
-  Put32(f, 22, static_cast<uint32_t>(h));
-  Put16(f, 26, 1);
-  Put16(f, 28, bits);
-  Put32(f, 30, compression);
-  Put32(f, 46, clrUsed);
-  std::copy(extra.begin(), extra.end(), f.begin() + 54);
-  std::copy(pixels.begin(), pixels.end(), f.begin() + 54 + static_cast<std::ptrdiff_t>(extra.size()));
-  return f;
-}
 
 void Load(TBitmap& b, const std::vector<uint8_t>& bytes) {
   TMemoryStream m;
@@ -184,48 +158,6 @@ TEST(BmpFile, DamagedFilesRaiseInvalidGraphic) {
 }
 
 // Run-length files ----------------------------------------------------------
-
-// Writes run-length codes; absolute runs get their padding to 16 bits.
-struct Rle {
-  int Bits;
-  std::vector<uint8_t> B;
-  Rle& Run(int n, uint8_t v) {
-    B.insert(B.end(), {static_cast<uint8_t>(n), v});
-    return *this;
-  }
-  // Pixel values, one a pixel (nibbles at 4 bits).
-  Rle& Abs(const std::vector<uint8_t>& px) {
-    B.insert(B.end(), {0, static_cast<uint8_t>(px.size())});
-    const size_t from = B.size();
-    if (Bits == 8) B.insert(B.end(), px.begin(), px.end());
-    else
-      for (size_t i = 0; i < px.size(); i += 2)
-        B.push_back(static_cast<uint8_t>(px[i] << 4 | (i + 1 < px.size() ? px[i + 1] : 0)));
-    if ((B.size() - from) & 1) B.push_back(0);
-    return *this;
-  }
-  Rle& Eol() { return Raw({0, 0}); }
-  Rle& Eob() { return Raw({0, 1}); }
-  Rle& Delta(int dx, int dy) { return Raw({0, 2, static_cast<uint8_t>(dx), static_cast<uint8_t>(dy)}); }
-  Rle& Raw(const std::vector<uint8_t>& bytes) {
-    B.insert(B.end(), bytes.begin(), bytes.end());
-    return *this;
-  }
-};
-
-// A grey ramp of 16 entries: index i is (17i, 17i, 17i).
-std::vector<uint8_t> Ramp() {
-  std::vector<uint8_t> t;
-  for (int i = 0; i < 16; ++i) t.insert(t.end(), {static_cast<uint8_t>(17 * i), static_cast<uint8_t>(17 * i),
-                                                  static_cast<uint8_t>(17 * i), 0});
-  return t;
-}
-
-std::vector<uint8_t> RleBmp(int w, int h, const Rle& r, uint32_t claimed = 0) {
-  std::vector<uint8_t> f = Bmp(w, h, static_cast<uint16_t>(r.Bits), r.Bits == 8 ? BI_RLE8 : BI_RLE4, Ramp(), r.B, 16);
-  Put32(f, 34, claimed ? claimed : static_cast<uint32_t>(r.B.size()));
-  return f;
-}
 
 // The pixel indices as hex digits, one string a row, the file's order
 // (bottom row first).

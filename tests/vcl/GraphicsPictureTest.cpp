@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "GraphicFileWriters.h"
 #include "GraphicsTestUtil.h"
 
 using namespace vcl;
+using filewriters::GreenIcon;
 
 namespace {
 
@@ -61,28 +63,6 @@ std::vector<uint8_t> PlaceableWmf() {
   return file;
 }
 
-// A 16 x 16 icon: 32-bit green, with its left half see-through.
-std::vector<uint8_t> GreenIcon() {
-  const int n = 16, xorBytes = n * n * 4, andBytes = n * 4;
-  const uint32_t size = 40 + xorBytes + andBytes;
-  std::vector<uint8_t> f(6 + 16 + size);
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&f[at], &v, 2); };
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
-  put16(2, 1), put16(4, 1);
-  f[6] = n, f[7] = n;
-  put16(6 + 4, 1), put16(6 + 6, 32);
-  put32(6 + 8, size), put32(6 + 12, 22);
-  put32(22, 40), put32(26, n), put32(30, 2 * n), put16(34, 1), put16(36, 32);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      uint8_t* p = &f[62 + (y * n + x) * 4];
-      p[1] = 0xFF;                  // green
-      p[3] = x < 8 ? 0x00 : 0xFF;   // alpha
-    }
-  for (int y = 0; y < n; ++y) f[62 + xorBytes + y * 4] = 0xFF;  // mask: left 8 pixels see-through
-  return f;
-}
-
 using Cases = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
 
 // Every damaged file raises EInvalidGraphic from a fresh graphic of kind G.
@@ -130,6 +110,24 @@ TEST(Metafile, PlaceableMetafileTakesItsSizeFromTheHeader) {
   b.Canvas()->StretchDraw(Rect(0, 0, 100, 50), &mf);
   EXPECT_EQ(At(b, 20, 25), clBlue);
   EXPECT_EQ(At(b, 80, 25), clLime);
+}
+
+// Metafiles laid out by hand rather than by GDI load and draw their halves.
+TEST(Metafile, HandWrittenMetafilesDrawTheirHalves) {
+  const std::pair<const char*, std::vector<uint8_t>> files[] = {
+      {"placeable", filewriters::Placeable(filewriters::HalvesWmf(), 8, 6, 96)},
+      {"enhanced", filewriters::HalvesEmf()}};
+  for (const auto& [name, bytes] : files) {
+    TMemoryStream m;
+    TMetafile mf;
+    ASSERT_NO_THROW(mf.LoadFromStream(Fill(m, bytes))) << name;
+    EXPECT_EQ(m.Position(), static_cast<int64_t>(bytes.size())) << name;
+    TBitmap b;
+    MakeSolid(b, 80, 60, clWhite);
+    b.Canvas()->StretchDraw(Rect(0, 0, 80, 60), &mf);
+    EXPECT_EQ(At(b, 20, 30), clRed) << name;
+    EXPECT_EQ(At(b, 60, 30), clBlue) << name;
+  }
 }
 
 TEST(Metafile, DamagedMetafilesRaiseInvalidGraphic) {

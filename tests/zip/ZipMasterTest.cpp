@@ -142,6 +142,24 @@ TEST_F(ZipMasterTest, OverwritesOnlyWhenAsked) {
   EXPECT_EQ(ReadFileBytes(Out + "\\x.txt"), Bytes("new"));
 }
 
+// What the extraction tells is what it wrote: not a file it left alone, not
+// a refused name, not an entry above the cap.
+TEST_F(ZipMasterTest, TellsEveryFileItCreatesOrReplaces) {
+  Open(MakeZip({{"new.txt", Bytes("1")}, {"kept.txt", Bytes("2")}, {"sub/Replaced.txt", Bytes("3")},
+                {"..", Bytes("4")}, {"big.bin", Bytes("12345")}}));
+  WriteFileBytes(Out + "\\kept.txt", Bytes("old"));
+  WriteFileBytes(Out + "\\Replaced.txt", Bytes("old"));
+  Zip.MaxEntrySize = 4;
+  std::vector<std::string> told;
+  Zip.OnFileCreated = [&](const std::string& f) { told.push_back(f); };
+  Zip.ExtrOptions = 0;
+  Extract({"kept.txt"});
+  EXPECT_TRUE(told.empty()) << told.front();
+  Zip.ExtrOptions = ExtrOverWrite;
+  Extract({"*.*"});
+  EXPECT_EQ(told, (std::vector<std::string>{Out + "\\new.txt", Out + "\\kept.txt", Out + "\\Replaced.txt"}));
+}
+
 TEST_F(ZipMasterTest, ReportsProgressOfABatch) {
   Open(MakeZip({{"d/one.bin", Pattern(200000, 1)}, {"two.bin", Pattern(5, 2), true}, {"skip.txt", Bytes("s")}}));
   struct Ev {
@@ -270,6 +288,26 @@ TEST(ZipNames, WildcardMatching) {
                {"*a*b", "ab_ba", false},     {"sub\\x.jpg", "SUB/X.JPG", true}, {"x.jpg", "sub/x.jpg", false},
                {"**.ttf", "f.ttf", true},    {"*.*", "noext", false}};
   for (auto& c : cases) EXPECT_EQ(ZipNameMatches(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+// A batch's total is reported as a signed 64-bit count: claimed sizes that
+// add up past it (or one above it) report the largest count, not a wrapped
+// or negative one.
+TEST(ZipNames, BatchTotalStopsAtTheLargestReportableCount) {
+  const uint64_t top = uint64_t(INT64_MAX);
+  struct {
+    std::vector<uint64_t> sizes;
+    uint64_t total;
+  } cases[] = {{{10, 20, 0}, 30}, {{UINT64_MAX, 10}, top}, {{top + 1}, top}, {{top, 1, 2}, top},
+               {{top / 2 + 1, top / 2 + 1}, top}, {{top - 5, 5}, top}};
+  for (auto& c : cases) {
+    std::vector<ZipDirEntry> entries;
+    for (uint64_t s : c.sizes) entries.push_back(MakeZipDirEntry("f" + std::to_string(entries.size()), s, 0, false));
+    entries.push_back(MakeZipDirEntry("folder/", UINT64_MAX, 0, false));
+    const TZipBatch batch = SelectZipBatch(entries, std::vector<std::string>{"*.*"});
+    EXPECT_EQ(batch.Entries.size(), c.sizes.size());
+    EXPECT_EQ(batch.TotalBytes, c.total) << c.sizes.size() << " entries, the first " << c.sizes[0];
+  }
 }
 
 TEST_F(ZipMasterTest, DeviceNamesAreRefused) {
