@@ -822,6 +822,7 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
   if (FDirtyRegion) DeleteObject(FDirtyRegion);
   FDirtyRegion = CreateRectRgn(0, 0, 0, 0);
   FLoadStream->SetPosition(0);
+  const unsigned stops = DecodeStops();
   try {
     RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream, FDirtyRegion);
   } catch (const std::exception&) {
@@ -829,8 +830,9 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
     // an error here would stop the show or put a box over it.
   }
   // Read or not (a spacer), the file's bytes would sit on top of the next
-  // slide change until the next load.
-  FLoadStream->Clear();
+  // slide change until the next load; but a decode broken off by input that
+  // did not end the show is done again from them.
+  if (DecodeStops() == stops) FLoadStream->Clear();
   if (!FZipMaster) return;
   TStringList files;
   FindFiles(FZipMaster->ExtrBaseDir + "\\*.*", &files, false, false, false);

@@ -236,8 +236,10 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
     if (!image->FBitmap) image.reset();
   }
   // The picture is in memory now; its file's bytes would only sit beside
-  // the bitmaps drawn next.
-  if (auto* bytes = dynamic_cast<TMemoryStream*>(Stream)) bytes->Clear();
+  // the bitmaps drawn next. Without a picture they stay: a decode that input
+  // broke off is done again from them.
+  if (image)
+    if (auto* bytes = dynamic_cast<TMemoryStream*>(Stream)) bytes->Clear();
   const TBitmap* pic = image ? image->FBitmap : nullptr;
   auto picturePos = [&](int& x, int& y) {
     x = Slide->FPicLeft;

@@ -422,9 +422,11 @@ TEST_F(PlaybackWindow, AMoveThatBreaksOffAPictureDecodeButNotTheShowLeavesTheSli
   bool brokenOff = false;
   p.PostMove(400, 200, 200);
   p.At(800, [&] {
-    // The reference is set; the move waits while the slide is prepared.
+    // The reference is set; the move waits while the slide is loaded and
+    // prepared again.
     PostMessageA(p.Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
     const unsigned stops = DecodeStops();
+    p.Form->StartImageLoad();
     p.Form->PrepareNextSlide();
     brokenOff = DecodeStops() != stops;
   });
