@@ -271,6 +271,10 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
     for (size_t i = 0; i < captions->FCaptions.size(); ++i) {
       const TSlideCaption* c = captions->FCaptions[i].get();
       if (!c->FVisible) continue;
+      // Hundreds of long captions take longer than a key may wait; input that
+      // ends the show breaks their drawing off, as it does a long decode,
+      // and the slide is prepared again if the show goes on.
+      if (DecodeShouldStop()) break;
       measured[i] = MeasureCaption(c, scratch.Canvas(), Slide, Slide->FSlideNumber, blocks[i]);
       if (measured[i])
         bounds.UnionBounds(CaptionCover(blocks[i], PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true)));
@@ -342,6 +346,7 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
     c->FLeft = TruncTo<int16_t>(c->FLeft + dx);
     c->FTop = TruncTo<int16_t>(c->FTop + dy);
     TRect out(0, 0, 0, 0);
+    if (measured[i] && DecodeShouldStop()) measured.assign(measured.size(), false);
     if (measured[i])
       PaintCaption(c, blocks[i], Bitmap->Canvas(), PlaceCaption(c, blocks[i], w0, h0, ScreenSize, true), Region, out);
     if (c->FTransitionOnCaption) Slide->FRunTransitionRect = out;

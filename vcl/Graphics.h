@@ -339,7 +339,7 @@ class TGraphic : public TPersistent {
 };
 
 // Long picture decodes ask DecodeShouldStop now and then and give up with
-// EAbort when it answers True. The query is the playback window's: whether
+// EAbort when it answers True; the drawing of a slide's captions stops too. The query is the playback window's: whether
 // input that ends the show waits. Without one (nullptr, the default)
 // decodes run to the end.
 void SetDecodeStopQuery(std::function<bool()> Query);

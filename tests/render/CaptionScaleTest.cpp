@@ -383,4 +383,32 @@ TEST(RenderSlideCaptions, EachIsPaintedOnce) {
   EXPECT_EQ(counting.Work().Paints, 20);
 }
 
+// Input that ends the show waits: the captions are not drawn on, and the
+// stop is counted so that the playback window prepares the slide again if
+// the show goes on.
+TEST(RenderSlideCaptions, InputThatEndsTheShowBreaksTheirDrawingOff) {
+  TSlideShow show(nullptr, nullptr);
+  TMetricPoint hm = ScreenMetrics().DeviceToLogical(TMetricPoint{400, 300});
+  show.FDesignSize = TPoint(400, 300);
+  show.FDesignSizeHiMetric = TPoint(hm.X, hm.Y);
+  TSlide slide(&show);
+  for (int i = 0; i < 20; ++i) {
+    auto c = MakeCaption("caption " + std::to_string(i), 200);
+    c->FTop = static_cast<int16_t>(i * 12);
+    slide.FCaptions.push_back(std::move(c));
+  }
+  auto target = MakeBitmap(400, 300, Paper);
+  for (bool waiting : {false, true}) {
+    std::unique_ptr<TSlide> work = TSlide::CreateWorkCopy();
+    work->Assign(&slide, false, false);
+    SetDecodeStopQuery([waiting] { return waiting; });
+    const unsigned stops = DecodeStops();
+    TCounting counting;
+    RenderSlide(work.get(), show.FDesignSize, target.get(), &show, nullptr, nullptr);
+    SetDecodeStopQuery(nullptr);
+    EXPECT_EQ(counting.Work().Paints, waiting ? 0 : 20) << "input waiting: " << waiting;
+    EXPECT_EQ(DecodeStops() - stops, waiting ? 1u : 0u);
+  }
+}
+
 }  // namespace
