@@ -364,49 +364,47 @@ TEST_F(DateTags, ARepeatedLongDateDrawsInLinearWork) {
 // ---------------------------------------------------------------------------
 // A slide's captions are each drawn once.
 
-TEST(RenderSlideCaptions, EachIsPaintedOnce) {
-  TSlideShow show(nullptr, nullptr);
-  TMetricPoint hm = ScreenMetrics().DeviceToLogical(TMetricPoint{400, 300});
-  show.FDesignSize = TPoint(400, 300);
-  show.FDesignSizeHiMetric = TPoint(hm.X, hm.Y);
-  TSlide slide(&show);
-  for (int i = 0; i < 20; ++i) {
-    auto c = MakeCaption("caption " + std::to_string(i), 200);
-    c->FTop = static_cast<int16_t>(i * 12);
-    slide.FCaptions.push_back(std::move(c));
+// A 400 x 300 show's slide with twenty captions, rendered from a work copy.
+struct TwentyCaptions {
+  TSlideShow Show{nullptr, nullptr};
+  TSlide Slide{&Show};
+  std::unique_ptr<TBitmap> Target = MakeBitmap(400, 300, Paper);
+  TwentyCaptions() {
+    TMetricPoint hm = ScreenMetrics().DeviceToLogical(TMetricPoint{400, 300});
+    Show.FDesignSize = TPoint(400, 300);
+    Show.FDesignSizeHiMetric = TPoint(hm.X, hm.Y);
+    for (int i = 0; i < 20; ++i) {
+      auto c = MakeCaption("caption " + std::to_string(i), 200);
+      c->FTop = static_cast<int16_t>(i * 12);
+      Slide.FCaptions.push_back(std::move(c));
+    }
   }
-  auto target = MakeBitmap(400, 300, Paper);
-  std::unique_ptr<TSlide> work = TSlide::CreateWorkCopy();
-  work->Assign(&slide, false, false);
-  TCounting counting;
-  RenderSlide(work.get(), show.FDesignSize, target.get(), &show, nullptr, nullptr);
-  EXPECT_EQ(counting.Work().Paints, 20);
+  // How many captions one rendering paints.
+  int Paints() {
+    std::unique_ptr<TSlide> work = TSlide::CreateWorkCopy();
+    work->Assign(&Slide, false, false);
+    TCounting counting;
+    RenderSlide(work.get(), Show.FDesignSize, Target.get(), &Show, nullptr, nullptr);
+    return counting.Work().Paints;
+  }
+};
+
+TEST(RenderSlideCaptions, EachIsPaintedOnce) {
+  TwentyCaptions s;
+  EXPECT_EQ(s.Paints(), 20);
 }
 
 // Input that ends the show waits: the captions are not drawn on, and the
 // stop is counted so that the playback window prepares the slide again if
 // the show goes on.
 TEST(RenderSlideCaptions, InputThatEndsTheShowBreaksTheirDrawingOff) {
-  TSlideShow show(nullptr, nullptr);
-  TMetricPoint hm = ScreenMetrics().DeviceToLogical(TMetricPoint{400, 300});
-  show.FDesignSize = TPoint(400, 300);
-  show.FDesignSizeHiMetric = TPoint(hm.X, hm.Y);
-  TSlide slide(&show);
-  for (int i = 0; i < 20; ++i) {
-    auto c = MakeCaption("caption " + std::to_string(i), 200);
-    c->FTop = static_cast<int16_t>(i * 12);
-    slide.FCaptions.push_back(std::move(c));
-  }
-  auto target = MakeBitmap(400, 300, Paper);
+  TwentyCaptions s;
   for (bool waiting : {false, true}) {
-    std::unique_ptr<TSlide> work = TSlide::CreateWorkCopy();
-    work->Assign(&slide, false, false);
     SetDecodeStopQuery([waiting] { return waiting; });
     const unsigned stops = DecodeStops();
-    TCounting counting;
-    RenderSlide(work.get(), show.FDesignSize, target.get(), &show, nullptr, nullptr);
+    const int paints = s.Paints();
     SetDecodeStopQuery(nullptr);
-    EXPECT_EQ(counting.Work().Paints, waiting ? 0 : 20) << "input waiting: " << waiting;
+    EXPECT_EQ(paints, waiting ? 0 : 20) << "input waiting: " << waiting;
     EXPECT_EQ(DecodeStops() - stops, waiting ? 1u : 0u);
   }
 }
