@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "effects/teBlend.h"
-#include "effects/teBmpMsk.h"
 #include "effects/teBlock.h"
+#include "effects/teBmpMsk.h"
 #include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
@@ -112,9 +112,7 @@ void TTERenderWindow::ShowNoActivate() {
 
 void TTERenderWindow::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_PAINT:
       if (Message.WParam == 0) {
         PAINTSTRUCT ps;
@@ -123,17 +121,15 @@ void TTERenderWindow::WndProc(TMessage& Message) {
       }
       Message.Result = 0;
       return;
-    default:
-      TCustomControl::WndProc(Message);
+    default: TCustomControl::WndProc(Message);
   }
 }
 
 // ---- Pass record and dirty rectangles ---------------------------------------
 
 TTETransitionData::TTETransitionData(int AWidth, int AHeight, TBitmap* AOldPicture, TBitmap* ANewPicture,
-                                     TBitmap* AWorkBitmap, TCanvas* ACanvas, TPixelFormat APixelFormat,
-                                     bool ARealTime, int AFramesPerSecond, TTEFrameEvent AOnFrame,
-                                     TBitmap* AFrameBackground)
+                                     TBitmap* AWorkBitmap, TCanvas* ACanvas, TPixelFormat APixelFormat, bool ARealTime,
+                                     int AFramesPerSecond, TTEFrameEvent AOnFrame, TBitmap* AFrameBackground)
     : WorkBitmap(AWorkBitmap),
       OldPicture(AOldPicture),
       NewPicture(ANewPicture),
@@ -258,8 +254,7 @@ bool TTransitionEffect::IsReversed() const {
 
 bool TTransitionEffect::IsObscured() const {
   if (!FControl) return false;
-  return IsWindowAreaObscured(FControl->Handle(), FRenderWindow ? FRenderWindow->WindowHandle() : nullptr,
-                              FScreenRect);
+  return IsWindowAreaObscured(FControl->Handle(), FRenderWindow ? FRenderWindow->WindowHandle() : nullptr, FScreenRect);
 }
 
 TRect TTransitionEffect::Widened(const TRect& R) const {
@@ -354,8 +349,7 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
   if (FEnabled && NeedOldPicture()) {
     try {
       if (FramesFollow) {
-        FOldPictureDue =
-            !(GetPixelFormat() == pf8bit && GetPasses() == 1) || (RenderOldWhenObscured() && IsObscured());
+        FOldPictureDue = !(GetPixelFormat() == pf8bit && GetPasses() == 1) || (RenderOldWhenObscured() && IsObscured());
       } else if (RenderOldWhenObscured() && IsObscured()) {
         auto* f = dynamic_cast<TCustomForm*>(FControl);
         TCustomForm* main = Application ? Application->MainForm() : nullptr;
@@ -399,8 +393,7 @@ void TTransitionEffect::UnPrepare() {
 
 void TTransitionEffect::Execute() { Run(nullptr); }
 
-int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFrameEvent OnFrame,
-                                       int FramesPerSecond) {
+int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFrameEvent OnFrame, int FramesPerSecond) {
   FramesRun fr{OldFull, NewFull, std::move(OnFrame), FramesPerSecond, nullptr};
   if (FPrepared && NewFull) {
     // Made empty: only an effect that draws on it or reads it back gives it
@@ -540,8 +533,7 @@ void TTransitionEffect::Run(FramesRun* Frames) {
               DispatchMessageA(&msg);
             }
             if (renderWindowPainted && FNewPicture) {
-              CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture, FRenderWindow->Width(),
-                          FRenderWindow->Height());
+              CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture, FRenderWindow->Width(), FRenderWindow->Height());
               FrameOnScreen();
             }
             // Hidden without a repaint: the last frame stays on screen.
@@ -584,17 +576,15 @@ void TTransitionEffect::SetupWorkBitmap(FramesRun* Frames) {
   }
   FWorkBitmap = new TBitmap;
   FOwnWorkBitmap = true;
-  SetupBitmap(FWorkBitmap, nullptr, GetBitmapsWidth(FControlRect.Width()), FRenderWindow->Height(),
-              GetPixelFormat());
+  SetupBitmap(FWorkBitmap, nullptr, GetBitmapsWidth(FControlRect.Width()), FRenderWindow->Height(), GetPixelFormat());
 }
 
 std::unique_ptr<TTETransitionData> TTransitionEffect::MakeRecord(TBitmap* Old, TBitmap* New, FramesRun* Frames) {
   TCanvas* canvas = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
-  return std::make_unique<TTETransitionData>(FRenderWindow->Width(), FRenderWindow->Height(), Old, New, FWorkBitmap,
-                                             canvas, GetPixelFormat(), Frames == nullptr,
-                                             Frames ? Frames->FramesPerSecond : 0,
-                                             Frames ? Frames->OnFrame : TTEFrameEvent(),
-                                             Frames ? Frames->OldFull : nullptr);
+  return std::make_unique<TTETransitionData>(
+      FRenderWindow->Width(), FRenderWindow->Height(), Old, New, FWorkBitmap, canvas, GetPixelFormat(),
+      Frames == nullptr, Frames ? Frames->FramesPerSecond : 0, Frames ? Frames->OnFrame : TTEFrameEvent(),
+      Frames ? Frames->OldFull : nullptr);
 }
 
 void TTransitionEffect::RunPass(TTETransitionData& Data, FramesRun* Frames) {
@@ -620,7 +610,8 @@ void TTransitionEffect::RunOnePass(FramesRun* Frames) {
   }
   SelectPalette(FNewPicture ? FNewPicture : FOldPicture);
   SetupWorkBitmap(Frames);
-  if (FOwnWorkBitmap && IsPaletteDevice() && FNewPicture) FWorkBitmap->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
+  if (FOwnWorkBitmap && IsPaletteDevice() && FNewPicture)
+    FWorkBitmap->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
   auto rec = MakeRecord(FOldPicture, FNewPicture, Frames);
   Fire(OnStartTransition);
   RunPass(*rec, Frames);

@@ -456,8 +456,7 @@ void RegisterTERenderControlModes(const std::string& Name, uint32_t NCMode, uint
 }
 
 void RegisterRichEditRendering() {
-  TTEPaintProc proc =
-      GetFileMajorVersion("RICHED32.DLL") >= 5 ? &PaintRichEditClient : &PaintRichEditByMessages;
+  TTEPaintProc proc = GetFileMajorVersion("RICHED32.DLL") >= 5 ? &PaintRichEditClient : &PaintRichEditByMessages;
   RegisterTERenderControl("TCustomRichEdit", 2, 4, false, false, nullptr, proc);
 }
 
@@ -685,8 +684,8 @@ bool IsMDIFormWithMaximizedChild(TControl* Control) {
 
 // ---- Painting methods ------------------------------------------------------
 
-void GetClientPlacement(TWinControl* Control, HWND Window, bool MaximizedMDIChild, int& ClientWidth,
-                        int& ClientHeight, TPoint& ClientOrigin) {
+void GetClientPlacement(TWinControl* Control, HWND Window, bool MaximizedMDIChild, int& ClientWidth, int& ClientHeight,
+                        TPoint& ClientOrigin) {
   RECT cr;
   GetClientRect(Window, &cr);
   ClientWidth = cr.right - cr.left;
@@ -700,9 +699,8 @@ void GetClientPlacement(TWinControl* Control, HWND Window, bool MaximizedMDIChil
 void PrintWindowNonClient(HDC DC, TWinControl* Control, HWND Window) {
   auto* f = dynamic_cast<TCustomForm*>(Control);
   if (f && f->FormStyle == fsMDIChild && IsWindowsXPOrLater() && HasWindowRegion(Window)) {
-    PaintThroughBitmap(DC, Control->Width(), Control->Height(), [&](HDC tdc) {
-      SendMessageA(Window, WM_PRINT, reinterpret_cast<WPARAM>(tdc), PRF_NONCLIENT);
-    });
+    PaintThroughBitmap(DC, Control->Width(), Control->Height(),
+                       [&](HDC tdc) { SendMessageA(Window, WM_PRINT, reinterpret_cast<WPARAM>(tdc), PRF_NONCLIENT); });
     return;
   }
   SendMessageA(Window, WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT);
@@ -910,8 +908,8 @@ bool HasWindowRegion(HWND Window) {
 
 // ---- Rendering windows -----------------------------------------------------
 
-static void PaintChildWindows(HDC DC, HWND Window, HWND StopWindow, bool MaximizedMDIClient,
-                              const TPoint& ClientOrigin, const TRect& Rect) {
+static void PaintChildWindows(HDC DC, HWND Window, HWND StopWindow, bool MaximizedMDIClient, const TPoint& ClientOrigin,
+                              const TRect& Rect) {
   HWND c = GetWindow(Window, GW_CHILD);
   if (!c) return;
   // Bottom of the Z order first, so each sibling paints over those below.
@@ -944,8 +942,8 @@ static void PaintChildWindows(HDC DC, HWND Window, HWND StopWindow, bool Maximiz
   }
 }
 
-static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegControl* Reg, const TRect& Rect,
-                            int Width, int Height, bool MaximizedMDIChild, bool MaximizedMDIClient, HWND StopWindow) {
+static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegControl* Reg, const TRect& Rect, int Width,
+                            int Height, bool MaximizedMDIChild, bool MaximizedMDIClient, HWND StopWindow) {
   uint32_t& f = Reg->Flags;
   if (f & (rfNCPaintCopy | rfClientPaintCopy)) {
     if ((f & rfNCMethods) && (f & rfClientMethods) && ControlFocused(Control))
@@ -953,9 +951,9 @@ static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegCon
     else
       f &= ~(rfNCMethods | rfClientMethods);
   }
-  bool onePass = ((f & rfPaintNC) && (f & rfPaintClient) && Reg->NCProc && Reg->ClientProc &&
-                  Reg->NCProc == Reg->ClientProc) ||
-                 (f & (rfNCPaintCopy | rfClientPaintCopy));
+  bool onePass =
+      ((f & rfPaintNC) && (f & rfPaintClient) && Reg->NCProc && Reg->ClientProc && Reg->NCProc == Reg->ClientProc) ||
+      (f & (rfNCPaintCopy | rfClientPaintCopy));
   int cw, ch;
   TPoint co;
   GetClientPlacement(Control, Window, MaximizedMDIChild, cw, ch, co);
@@ -1007,8 +1005,8 @@ static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegCon
   }
 }
 
-void RenderWindowToDC(HWND Window, HWND StopWindow, TWinControl* Control, HDC DC, const TRect& Rect,
-                      bool CheckVisible, bool UseWindowRegion) {
+void RenderWindowToDC(HWND Window, HWND StopWindow, TWinControl* Control, HDC DC, const TRect& Rect, bool CheckVisible,
+                      bool UseWindowRegion) {
   if (!Control) Control = TWinControl::FindControl(Window);
   std::string className;
   if (Control) {
