@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "effects/teBlend.h"
 #include "effects/teBlock.h"
@@ -38,6 +39,22 @@ void CopyPicture(TCanvas* Dest, int X, int Y, TBitmap* Source, int Width, int He
 }
 
 TRect OffsetBy(const TRect& r, int dx, int dy) { return Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
+
+// Runs each step in order, also the steps after one that raised; the last
+// exception raised goes on once every step has run.
+template <class... Steps>
+void RunEach(Steps&&... S) {
+  std::exception_ptr failure;
+  auto run = [&failure](auto& Step) {
+    try {
+      Step();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  (run(S), ...);
+  if (failure) std::rethrow_exception(failure);
+}
 
 // Whether a copy of Width x Height pixels from Source to At reaches every
 // pixel of a frame: GDI leaves the pixels alone that the source lacks.
@@ -165,13 +182,14 @@ struct TTransitionEffect::FramesRun {
 };
 
 TTransitionEffect::TTransitionEffect(TComponent* AOwner)
-    : TComponent(AOwner), AbortChrono(std::make_unique<TTEChrono>()), FPass2Options(new TTEPass2OptionsType) {}
+    : TComponent(AOwner),
+      AbortChrono(std::make_unique<TTEChrono>()),
+      FPass2Options(std::make_unique<TTEPass2OptionsType>()) {}
 
 TTransitionEffect::~TTransitionEffect() {
   if (FTransitionList) FTransitionList->RemoveTransition(this);
   AbortChrono.reset();
   UnPrepare();
-  delete FPass2Options;
 }
 
 void TTransitionEffect::Assign(const TPersistent* Source) {
@@ -181,7 +199,7 @@ void TTransitionEffect::Assign(const TPersistent* Source) {
     return;
   }
   Milliseconds = src->Milliseconds;
-  FPass2Options->Assign(src->FPass2Options);
+  FPass2Options->Assign(src->FPass2Options.get());
   PassSetting = src->PassSetting;
   SetEnabled(src->FEnabled);
   FlickerFreeWhenDisabled = src->FlickerFreeWhenDisabled;
@@ -202,9 +220,8 @@ void TTransitionEffect::SetDirection(TTEEffectDirection Value) {
 }
 
 void TTransitionEffect::SetPass2Options(TTEPass2OptionsType* Value) {
-  if (Value == FPass2Options || !Value) return;
-  delete FPass2Options;
-  FPass2Options = Value;
+  if (Value == FPass2Options.get() || !Value) return;
+  FPass2Options.reset(Value);
 }
 
 std::string TTransitionEffect::Version() const { return GetTEVersion(); }
@@ -232,8 +249,6 @@ TTEEffectDirection TTransitionEffect::GetReversedDirection() const {
 }
 
 TPixelFormat TTransitionEffect::GetPixelFormat() const { return DevicePixelFormat(); }
-
-void TTransitionEffect::DoExecute(TTETransitionData&) { throw Exception("Abstract Error"); }
 
 int TTransitionEffect::GetPasses() const {
   switch (PassSetting) {
@@ -298,7 +313,7 @@ bool TTransitionEffect::PrepareWindow(TControl* AControl, TRect R) {
   TPoint ctl = wc->ScreenToClient(FScreenRect.TopLeft()), cbr = wc->ScreenToClient(FScreenRect.BottomRight());
   FControlRect = Rect(ctl.X, ctl.Y, cbr.X, cbr.Y);
   try {
-    FRenderWindow = new TTERenderWindow(wc);
+    FRenderWindow = std::make_unique<TTERenderWindow>(wc);
     FRenderWindow->SetCursor(cursor);
     FRenderWindow->SetParent(wc);
     HWND ph = wc->Handle();
@@ -327,8 +342,7 @@ void TTransitionEffect::UnprepareWindow() {
       SetWindowLongA(p->WindowHandle(), GWL_STYLE, static_cast<LONG>(FSavedParentStyle));
       FSavedParentStyle = 0;
     }
-    delete FRenderWindow;
-    FRenderWindow = nullptr;
+    FRenderWindow.reset();
     if (p) {
       // Taking the window away must not realign the parent's children.
       p->ControlState &= ~csAlignmentNeeded;
@@ -359,12 +373,12 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
         if (client) {
           RECT r = Widened(FScreenRect);
           MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
-          FOldPicture = RenderWindowToBitmap(client, FControl->Handle(), nullptr, r, true, false, GetPixelFormat());
+          FOldPicture.reset(RenderWindowToBitmap(client, FControl->Handle(), nullptr, r, true, false, GetPixelFormat()));
         } else {
-          FOldPicture = RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
+          FOldPicture.reset(RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat()));
         }
       } else if (!(GetPixelFormat() == pf8bit && GetPasses() == 1)) {
-        FOldPicture = CaptureScreenRect(Widened(FScreenRect), GetPixelFormat());
+        FOldPicture.reset(CaptureScreenRect(Widened(FScreenRect), GetPixelFormat()));
       }
     } catch (...) {
       UnPrepare();
@@ -376,12 +390,9 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
 
 void TTransitionEffect::UnPrepare() {
   if (FPrepared) {
-    delete FOldPicture;
-    FOldPicture = nullptr;
-    delete FPass2Picture;
-    FPass2Picture = nullptr;
-    delete FNewPicture;
-    FNewPicture = nullptr;
+    FOldPicture.reset();
+    FPass2Picture.reset();
+    FNewPicture.reset();
     FPrepared = false;
     FOldPictureDue = false;
     TransitionInProgress = false;
@@ -402,31 +413,24 @@ int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFr
     SetupBitmap(fr.Target.get(), nullptr, 0, 0, GetPixelFormat());
     fr.TargetWidth = std::max<int>(NewFull->Width(), FTargetRect.Width());
     fr.TargetHeight = std::max<int>(NewFull->Height(), FTargetRect.Height());
-    if (FOldPicture && OldFull && !RefillArea(FOldPicture, OldFull)) {
-      delete FOldPicture;
-      FOldPicture = nullptr;
+    if (FOldPicture && OldFull && !RefillArea(FOldPicture.get(), OldFull)) {
+      // The grabbed picture goes before the area is made: one at a time.
+      FOldPicture.reset();
       FOldPicture = TakeOldPicture(&fr);
     } else if (!FOldPicture && FOldPictureDue && OldFull) {
       FOldPicture = TakeOldPicture(&fr);
     }
   }
   FOldPictureDue = false;
-  FFrames = fr.Target ? &fr : nullptr;
-  try {
-    Run(FFrames);
-  } catch (...) {
-    FFrames = nullptr;
-    throw;
-  }
-  FFrames = nullptr;
+  Run(fr.Target ? &fr : nullptr);
   return fr.Frames;
 }
 
 // The area of a full picture, widened like every bitmap of the run.
-TBitmap* TTransitionEffect::AreaOf(TBitmap* Full) const {
+std::unique_ptr<TBitmap> TTransitionEffect::AreaOf(TBitmap* Full) const {
   TRect r = Widened(FTargetRect);
-  auto* b = new TBitmap;
-  SetupBitmap(b, nullptr, r.Width(), r.Height(), GetPixelFormat());
+  auto b = std::make_unique<TBitmap>();
+  SetupBitmap(b.get(), nullptr, r.Width(), r.Height(), GetPixelFormat());
   BitBlt(b->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
   return b;
 }
@@ -442,13 +446,16 @@ bool TTransitionEffect::RefillArea(TBitmap* Area, TBitmap* Full) const {
   return true;
 }
 
-TBitmap* TTransitionEffect::TakeOldPicture(FramesRun* Frames) {
-  if (!Frames || !Frames->OldFull) return CaptureScreenRect(Widened(FScreenRect), GetPixelFormat());
+std::unique_ptr<TBitmap> TTransitionEffect::TakeOldPicture(FramesRun* Frames) {
+  if (!Frames || !Frames->OldFull)
+    return std::unique_ptr<TBitmap>(CaptureScreenRect(Widened(FScreenRect), GetPixelFormat()));
   return AreaOf(Frames->OldFull);
 }
 
-TBitmap* TTransitionEffect::TakeNewPicture(FramesRun* Frames) {
-  if (!Frames) return RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
+std::unique_ptr<TBitmap> TTransitionEffect::TakeNewPicture(FramesRun* Frames) {
+  if (!Frames)
+    return std::unique_ptr<TBitmap>(
+        RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat()));
   return AreaOf(Frames->NewFull);
 }
 
@@ -477,17 +484,19 @@ void TTransitionEffect::SelectRenderPalette() {
 
 void TTransitionEffect::Run(FramesRun* Frames) {
   Fire(OnBeforeTransition);
-  try {
-    if (CanExecute()) {
-      if (!FPrepared) {
-        UnprepareWindow();
-      } else {
+  FFrames = Frames;
+  bool started = false;
+  HWND caret = nullptr;
+  RunEach(
+      [&] {
+        if (!CanExecute()) return;
+        if (!FPrepared) {
+          UnprepareWindow();
+          return;
+        }
         FAborted = false;
         FSecondPass = false;
-        FWorkBitmap = nullptr;
-        FOwnWorkBitmap = false;
         UnUpdateRect = UpdateRect = TRect();
-        HWND caret = nullptr;
         if (Screen) {
           TWinControl* active = Screen->ActiveControl();
           if (active && active->HandleAllocated()) {
@@ -495,132 +504,113 @@ void TTransitionEffect::Run(FramesRun* Frames) {
             HideCaret(caret);
           }
         }
-        auto release = [&] {
-          FSecondPass = false;
-          FPassCanvas = nullptr;
-          RestorePalette();
-          if (FOwnWorkBitmap) delete FWorkBitmap;
-          FWorkBitmap = nullptr;
-          FOwnWorkBitmap = false;
-          UnPrepare();
-          if (caret) ShowCaret(caret);
-        };
-        try {
-          if (FRenderWindow && IsWindowVisible(FRenderWindow->Handle())) {
-            if (IsDisabled()) {
-              RealizeControlPalettes(FControl, false);
-              delete FNewPicture;
-              FNewPicture = nullptr;
-              FNewPicture = TakeNewPicture(Frames);
-              SelectPalette(FNewPicture);
-              TCanvas* target = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
-              CopyPicture(target, 0, 0, FNewPicture, FRenderWindow->Width(), FRenderWindow->Height());
-              if (!Frames) FrameOnScreen();
-              RestorePalette();
-            } else {
-              if (GetPasses() == 2 && !FPass2Picture) PreparePass2Picture();
-              if (!FPass2Picture)
-                RunOnePass(Frames);
-              else
-                RunTwoPasses(Frames);
-            }
-            // Paint what waits, but never loop on a window that does not
-            // validate itself.
-            bool renderWindowPainted = false;
-            MSG msg;
-            for (int i = 0; i < 256 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
-              if (msg.hwnd == FRenderWindow->WindowHandle()) renderWindowPainted = true;
-              DispatchMessageA(&msg);
-            }
-            if (renderWindowPainted && FNewPicture) {
-              CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture, FRenderWindow->Width(), FRenderWindow->Height());
-              FrameOnScreen();
-            }
-            // Hidden without a repaint: the last frame stays on screen.
-            SetWindowPos(FRenderWindow->Handle(), nullptr, 0, 0, 0, 0,
-                         SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-            RefreshAfterTransition(FControl->Handle());
-          }
-        } catch (...) {
-          release();
-          throw;
-        }
-        release();
-      }
-    }
-  } catch (...) {
-    Fire(OnAfterTransition);
-    throw;
+        started = true;
+        if (FRenderWindow && IsWindowVisible(FRenderWindow->Handle())) RunPasses(Frames);
+      },
+      [&] {
+        if (!started) return;
+        FSecondPass = false;
+        FPassCanvas = nullptr;
+        RestorePalette();
+        UnPrepare();
+        if (caret) ShowCaret(caret);
+      },
+      [&] {
+        FFrames = nullptr;
+        Fire(OnAfterTransition);
+      });
+}
+
+void TTransitionEffect::RunPasses(FramesRun* Frames) {
+  if (IsDisabled()) {
+    RealizeControlPalettes(FControl, false);
+    FNewPicture = TakeNewPicture(Frames);
+    SelectPalette(FNewPicture.get());
+    TCanvas* target = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
+    CopyPicture(target, 0, 0, FNewPicture.get(), FRenderWindow->Width(), FRenderWindow->Height());
+    if (!Frames) FrameOnScreen();
+    RestorePalette();
+  } else {
+    if (GetPasses() == 2 && !FPass2Picture) PreparePass2Picture();
+    if (!FPass2Picture)
+      RunOnePass(Frames);
+    else
+      RunTwoPasses(Frames);
   }
-  Fire(OnAfterTransition);
+  // Paint what waits, but never loop on a window that does not validate
+  // itself.
+  bool renderWindowPainted = false;
+  MSG msg;
+  for (int i = 0; i < 256 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
+    if (msg.hwnd == FRenderWindow->WindowHandle()) renderWindowPainted = true;
+    DispatchMessageA(&msg);
+  }
+  if (renderWindowPainted && FNewPicture) {
+    CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture.get(), FRenderWindow->Width(), FRenderWindow->Height());
+    FrameOnScreen();
+  }
+  // Hidden without a repaint: the last frame stays on screen.
+  SetWindowPos(FRenderWindow->Handle(), nullptr, 0, 0, 0, 0,
+               SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+  RefreshAfterTransition(FControl->Handle());
 }
 
 void TTransitionEffect::PreparePass2Picture() {
   if (!FEnabled || !FPrepared || !FControl || GetPasses() != 2) return;
   if (FPass2Options->UseSolidColor) {
     HPALETTE pal = FOldPicture ? vcl::CopyPalette(FOldPicture->Palette()) : nullptr;
-    FPass2Picture = CreateSolidBitmap(FControl, GetBitmapsWidth(FControlRect.Width()), FControlRect.Height(),
-                                      FPass2Options->SolidColor, pal, GetPixelFormat());
+    FPass2Picture.reset(CreateSolidBitmap(FControl, GetBitmapsWidth(FControlRect.Width()), FControlRect.Height(),
+                                          FPass2Options->SolidColor, pal, GetPixelFormat()));
   } else {
-    FPass2Picture = RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
+    FPass2Picture.reset(RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat()));
   }
 }
 
-void TTransitionEffect::SetupWorkBitmap(FramesRun* Frames) {
+TTransitionEffect::TWorkBitmap TTransitionEffect::SetupWorkBitmap(FramesRun* Frames) {
   if (!FOldPicture && NeedOldPicture()) FOldPicture = TakeOldPicture(Frames);
-  if (!NeedWorkBitmap()) return;
+  TWorkBitmap work;
+  if (!NeedWorkBitmap()) return work;
   if (NeedOldPicture() && WorkOnOldPicture()) {
-    FWorkBitmap = FOldPicture;
-    FOwnWorkBitmap = false;
-    return;
+    work.Bitmap = FOldPicture.get();
+    return work;
   }
-  FWorkBitmap = new TBitmap;
-  FOwnWorkBitmap = true;
-  SetupBitmap(FWorkBitmap, nullptr, GetBitmapsWidth(FControlRect.Width()), FRenderWindow->Height(), GetPixelFormat());
+  work.Own = std::make_unique<TBitmap>();
+  work.Bitmap = work.Own.get();
+  SetupBitmap(work.Bitmap, nullptr, GetBitmapsWidth(FControlRect.Width()), FRenderWindow->Height(), GetPixelFormat());
+  return work;
 }
 
-std::unique_ptr<TTETransitionData> TTransitionEffect::MakeRecord(TBitmap* Old, TBitmap* New, FramesRun* Frames) {
+std::unique_ptr<TTETransitionData> TTransitionEffect::MakeRecord(TBitmap* Old, TBitmap* New, TBitmap* Work,
+                                                                 FramesRun* Frames) {
   TCanvas* canvas = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
   return std::make_unique<TTETransitionData>(
-      FRenderWindow->Width(), FRenderWindow->Height(), Old, New, FWorkBitmap, canvas, GetPixelFormat(),
-      Frames == nullptr, Frames ? Frames->FramesPerSecond : 0, Frames ? Frames->OnFrame : TTEFrameEvent(),
+      FRenderWindow->Width(), FRenderWindow->Height(), Old, New, Work, canvas, GetPixelFormat(), Frames == nullptr,
+      Frames ? Frames->FramesPerSecond : 0, Frames ? Frames->OnFrame : TTEFrameEvent(),
       Frames ? Frames->OldFull : nullptr);
 }
 
 void TTransitionEffect::RunPass(TTETransitionData& Data, FramesRun* Frames) {
   FPassCanvas = Data.Canvas;
   AbortChrono->Start();
-  try {
-    DoExecute(Data);
-  } catch (...) {
-    AbortChrono->Reset();
-    if (Frames) Frames->Frames += Data.Frames;
-    throw;
-  }
-  AbortChrono->Reset();
-  if (Frames) Frames->Frames += Data.Frames;
+  RunEach([&] { DoExecute(Data); },
+          [&] {
+            AbortChrono->Reset();
+            if (Frames) Frames->Frames += Data.Frames;
+          });
 }
 
 void TTransitionEffect::RunOnePass(FramesRun* Frames) {
   RealizeControlPalettes(FControl, false);
-  if (NeedNewPicture()) {
-    delete FNewPicture;
-    FNewPicture = nullptr;
-    FNewPicture = TakeNewPicture(Frames);
-  }
-  SelectPalette(FNewPicture ? FNewPicture : FOldPicture);
-  SetupWorkBitmap(Frames);
-  if (FOwnWorkBitmap && IsPaletteDevice() && FNewPicture)
-    FWorkBitmap->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
-  auto rec = MakeRecord(FOldPicture, FNewPicture, Frames);
+  if (NeedNewPicture()) FNewPicture = TakeNewPicture(Frames);
+  SelectPalette(FNewPicture ? FNewPicture.get() : FOldPicture.get());
+  TWorkBitmap work = SetupWorkBitmap(Frames);
+  if (work.Own && IsPaletteDevice() && FNewPicture) work.Own->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
+  auto rec = MakeRecord(FOldPicture.get(), FNewPicture.get(), work.Bitmap, Frames);
   Fire(OnStartTransition);
   RunPass(*rec, Frames);
   Fire(OnEndTransition);
   rec.reset();
   RestorePalette();
-  if (FOwnWorkBitmap) delete FWorkBitmap;
-  FWorkBitmap = nullptr;
-  FOwnWorkBitmap = false;
 }
 
 void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
@@ -637,9 +627,9 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
     }
   } restore{this, distributed, remembered};
 
-  SetupWorkBitmap(Frames);
-  auto first = MakeRecord(FOldPicture, FPass2Picture, Frames);
-  SelectPalette(FPass2Picture);
+  TWorkBitmap work = SetupWorkBitmap(Frames);
+  auto first = MakeRecord(FOldPicture.get(), FPass2Picture.get(), work.Bitmap, Frames);
+  SelectPalette(FPass2Picture.get());
   if (SupportsTwoPasses()) {
     Fire(OnStartTransition);
     RunPass(*first, Frames);
@@ -647,39 +637,31 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
     FPassCanvas = first->Canvas;
     if (FRenderWindow->Palette) ::SelectPalette(FRenderWindow->Canvas()->Handle(), FRenderWindow->Palette, TRUE);
   }
-  CopyPicture(first->GetCanvas(), 0, 0, FPass2Picture, first->Width, first->Height);
+  CopyPicture(first->GetCanvas(), 0, 0, FPass2Picture.get(), first->Width, first->Height);
   if (!Frames && first->GetCanvas() == FRenderWindow->Canvas()) FrameOnScreen();
   RestorePalette();
   first.reset();
 
-  delete FOldPicture;
-  FOldPicture = nullptr;
+  FOldPicture.reset();
   FSecondPass = true;
 
   RealizeControlPalettes(FControl, false);
-  if (NeedNewPicture()) {
-    delete FNewPicture;
-    FNewPicture = nullptr;
-    FNewPicture = TakeNewPicture(Frames);
+  if (NeedNewPicture()) FNewPicture = TakeNewPicture(Frames);
+  if (work.Own && IsPaletteDevice()) {
+    work.Own->SetPixelFormat(pf8bit);
+    work.Own->SetPalette(vcl::CopyPalette((FNewPicture ? FNewPicture : FPass2Picture)->Palette()));
+  } else if (!work.Own && NeedWorkBitmap()) {
+    work.Bitmap = FPass2Picture.get();
   }
-  if (FOwnWorkBitmap && IsPaletteDevice()) {
-    FWorkBitmap->SetPixelFormat(pf8bit);
-    FWorkBitmap->SetPalette(vcl::CopyPalette((FNewPicture ? FNewPicture : FPass2Picture)->Palette()));
-  } else if (!FOwnWorkBitmap && NeedWorkBitmap()) {
-    FWorkBitmap = FPass2Picture;
-  }
-  auto second = MakeRecord(FPass2Picture, FNewPicture, Frames);
+  auto second = MakeRecord(FPass2Picture.get(), FNewPicture.get(), work.Bitmap, Frames);
   if (FNewPicture && FNewPicture->Palette() && IsPaletteDevice())
     FPass2Picture->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
-  SelectPalette(FPass2Picture);
+  SelectPalette(FPass2Picture.get());
   if (OnStartTransition && !SupportsTwoPasses()) Fire(OnStartTransition);
   RunPass(*second, Frames);
   Fire(OnEndTransition);
   RestorePalette();
   second.reset();
-  if (FOwnWorkBitmap) delete FWorkBitmap;
-  FWorkBitmap = nullptr;
-  FOwnWorkBitmap = false;
 }
 
 // -- Frames and polling
@@ -744,10 +726,10 @@ void TTransitionEffect::SizeFramesTarget() {
   SetupBitmap(FFrames->Target.get(), nullptr, FFrames->TargetWidth, FFrames->TargetHeight, GetPixelFormat());
 }
 
-TBitmap* TTransitionEffect::NewFrameBitmap(const TTETransitionData& Data) const {
+std::unique_ptr<TBitmap> TTransitionEffect::NewFrameBitmap(const TTETransitionData& Data) const {
   TBitmap* size = Data.FrameBackground ? Data.FrameBackground : Data.NewPicture;
-  auto* b = new TBitmap;
-  SetupBitmap(b, nullptr, size ? size->Width() : Data.Width, size ? size->Height() : Data.Height, Data.PixelFormat);
+  auto b = std::make_unique<TBitmap>();
+  SetupBitmap(b.get(), nullptr, size ? size->Width() : Data.Width, size ? size->Height() : Data.Height, Data.PixelFormat);
   return b;
 }
 
@@ -769,7 +751,7 @@ void TFlickerFreeTransition::DoExecute(TTETransitionData& Data) {
   CopyPicture(Data.GetCanvas(), 0, 0, Data.NewPicture, Data.Width, Data.Height);
   if (Data.RealTime) FrameOnScreen();
   if (Data.OnFrame) {
-    std::unique_ptr<TBitmap> frame(NewFrameBitmap(Data));
+    auto frame = NewFrameBitmap(Data);
     ComposeFrame(Data, frame.get(), Data.NewPicture->Canvas());
   }
   ++Data.Frames;
