@@ -1,6 +1,7 @@
 // Transition effect framework: the effect base, the window laid over the
 // target while an effect runs, the pass record, dirty rectangles, the plain
-// cut, and the registry of effect classes.
+// cut, and the registry of effect classes. The frames path (ExecuteToFrames
+// and the composition of frames) is in TransEffFrames.cpp.
 #pragma once
 #include <functional>
 #include <memory>
@@ -211,7 +212,16 @@ class TTransitionEffect : public vcl::TComponent {
 
  private:
   friend class TTransitionList;
-  struct FramesRun;
+  // What ExecuteToFrames hands the run in place of the screen.
+  struct FramesRun {
+    vcl::TBitmap* OldFull;
+    vcl::TBitmap* NewFull;
+    TTEFrameEvent OnFrame;
+    int FramesPerSecond;
+    std::unique_ptr<vcl::TBitmap> Target;  // stands in for the render window
+    int TargetWidth = 0, TargetHeight = 0;
+    int Frames = 0;
+  };
   FramesRun* FFrames = nullptr;  // the frames run under way
   // The work bitmap of a sequence: the effect's own, freed when the sequence
   // ends, or a picture of the run it works on.
