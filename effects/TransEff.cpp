@@ -308,13 +308,12 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
         if (client) {
           RECT r = Widened(FScreenRect);
           MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
-          FOldPicture.reset(
-              RenderWindowToBitmap(client, FControl->Handle(), nullptr, r, true, false, GetPixelFormat()));
+          FOldPicture = RenderWindowToBitmap(client, FControl->Handle(), nullptr, r, true, false, GetPixelFormat());
         } else {
-          FOldPicture.reset(RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat()));
+          FOldPicture = RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
         }
       } else if (!(GetPixelFormat() == pf8bit && GetPasses() == 1)) {
-        FOldPicture.reset(CaptureScreenRect(Widened(FScreenRect), GetPixelFormat()));
+        FOldPicture = CaptureScreenRect(Widened(FScreenRect), GetPixelFormat());
       }
     } catch (...) {
       UnPrepare();
@@ -341,15 +340,12 @@ void TTransitionEffect::UnPrepare() {
 void TTransitionEffect::Execute() { Run(nullptr); }
 
 std::unique_ptr<TBitmap> TTransitionEffect::TakeOldPicture(FramesRun* Frames) {
-  if (!Frames || !Frames->OldFull)
-    return std::unique_ptr<TBitmap>(CaptureScreenRect(Widened(FScreenRect), GetPixelFormat()));
+  if (!Frames || !Frames->OldFull) return CaptureScreenRect(Widened(FScreenRect), GetPixelFormat());
   return AreaOf(Frames->OldFull);
 }
 
 std::unique_ptr<TBitmap> TTransitionEffect::TakeNewPicture(FramesRun* Frames) {
-  if (!Frames)
-    return std::unique_ptr<TBitmap>(
-        RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat()));
+  if (!Frames) return RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
   return AreaOf(Frames->NewFull);
 }
 
@@ -453,10 +449,10 @@ void TTransitionEffect::PreparePass2Picture() {
   if (!FEnabled || !FPrepared || !FControl || GetPasses() != 2) return;
   if (FPass2Options->UseSolidColor) {
     HPALETTE pal = FOldPicture ? vcl::CopyPalette(FOldPicture->Palette()) : nullptr;
-    FPass2Picture.reset(CreateSolidBitmap(FControl, GetBitmapsWidth(FControlRect.Width()), FControlRect.Height(),
-                                          FPass2Options->SolidColor, pal, GetPixelFormat()));
+    FPass2Picture = CreateSolidBitmap(FControl, GetBitmapsWidth(FControlRect.Width()), FControlRect.Height(),
+                                      FPass2Options->SolidColor, pal, GetPixelFormat());
   } else {
-    FPass2Picture.reset(RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat()));
+    FPass2Picture = RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
   }
 }
 

@@ -154,40 +154,30 @@ DWORD CaptureRasterOp(int VersionCode) {
   return (VersionCode == 5 || VersionCode == 7 || VersionCode == 8) ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
 }
 
-TBitmap* CaptureScreenRect(const TRect& ScreenRect, TPixelFormat PixelFormat) {
-  auto* bmp = new TBitmap;
-  try {
-    SetupBitmap(bmp, nullptr, ScreenRect.Width(), ScreenRect.Height(), PixelFormat);
-    TCanvas* c = bmp->Canvas();
-    c->Lock();
-    HDC screen = GetDC(nullptr);
-    BitBlt(c->Handle(), 0, 0, bmp->Width(), bmp->Height(), screen, ScreenRect.Left, ScreenRect.Top,
-           CaptureRasterOp(GetWindowsVersionCode()));
-    ReleaseDC(nullptr, screen);
-    c->Unlock();
-  } catch (...) {
-    delete bmp;
-    throw;
-  }
+std::unique_ptr<TBitmap> CaptureScreenRect(const TRect& ScreenRect, TPixelFormat PixelFormat) {
+  auto bmp = std::make_unique<TBitmap>();
+  SetupBitmap(bmp.get(), nullptr, ScreenRect.Width(), ScreenRect.Height(), PixelFormat);
+  TCanvas* c = bmp->Canvas();
+  c->Lock();
+  HDC screen = GetDC(nullptr);
+  BitBlt(c->Handle(), 0, 0, bmp->Width(), bmp->Height(), screen, ScreenRect.Left, ScreenRect.Top,
+         CaptureRasterOp(GetWindowsVersionCode()));
+  ReleaseDC(nullptr, screen);
+  c->Unlock();
   return bmp;
 }
 
-TBitmap* CreateSolidBitmap(TControl* Control, int Width, int Height, TColor Color, HPALETTE Palette,
-                           TPixelFormat PixelFormat) {
-  auto* bmp = new TBitmap;
-  try {
-    SetupBitmap(bmp, Palette, Width, Height, PixelFormat);
-    if (Color == clNone) Color = Control ? Control->Color() : clBlack;
-    TCanvas* c = bmp->Canvas();
-    c->Brush.Color = Color;
-    c->Brush.Style = bsSolid;
-    c->Lock();
-    c->FillRect(Rect(0, 0, Width + 1, Height + 1));
-    c->Unlock();
-  } catch (...) {
-    delete bmp;
-    throw;
-  }
+std::unique_ptr<TBitmap> CreateSolidBitmap(TControl* Control, int Width, int Height, TColor Color, HPALETTE Palette,
+                                           TPixelFormat PixelFormat) {
+  auto bmp = std::make_unique<TBitmap>();
+  SetupBitmap(bmp.get(), Palette, Width, Height, PixelFormat);
+  if (Color == clNone) Color = Control ? Control->Color() : clBlack;
+  TCanvas* c = bmp->Canvas();
+  c->Brush.Color = Color;
+  c->Brush.Style = bsSolid;
+  c->Lock();
+  c->FillRect(Rect(0, 0, Width + 1, Height + 1));
+  c->Unlock();
   return bmp;
 }
 
@@ -1066,44 +1056,39 @@ void RenderWindowToDC(HWND Window, HWND StopWindow, TWinControl* Control, HDC DC
   if (!Rect.IsEmpty()) PaintWindowToDC(DC, Control, Window, &reg, Rect, w, h, maxMDIChild, maxMDIClient, StopWindow);
 }
 
-TBitmap* RenderWindowToBitmap(HWND Window, HWND StopWindow, TWinControl* Control, TRect Rect, bool ClientCoordinates,
-                              bool UseWindowRegion, TPixelFormat PixelFormat) {
-  auto* bmp = new TBitmap;
-  try {
-    SetupBitmap(bmp, nullptr, Rect.Width(), Rect.Height(), PixelFormat);
-    TCanvas* canvas = bmp->Canvas();
-    canvas->Lock();
-    HDC dc = canvas->Handle();
-    struct Back {
-      TCanvas* c;
-      HDC dc;
-      ~Back() {
-        SelectClipRgn(dc, nullptr);
-        SetWindowOrgEx(dc, 0, 0, nullptr);
-        c->Unlock();
-      }
-    } back{canvas, dc};
-    SetWindowOrgEx(dc, Rect.Left, Rect.Top, nullptr);
-    HRGN clip = CreateRectRgn(0, 0, Rect.Width(), Rect.Height());
-    SelectClipRgn(dc, clip);
-    DeleteObject(clip);
-    if (Window != StopWindow && IsWindowVisible(Window)) {
-      TPoint o{0, 0};
-      if (ClientCoordinates && !IsMDIChildInMaximizedMode(Control))
-        o = Control ? GetNonClientOffset(Control) : NonClientOffsetOf(Window);
-      Rect = Bounds(Rect.Left + o.X, Rect.Top + o.Y, Rect.Width(), Rect.Height());
-      OriginShift shift(dc, o.X, o.Y);
-      RenderWindowToDC(Window, StopWindow, Control, dc, Rect, false, UseWindowRegion);
+std::unique_ptr<TBitmap> RenderWindowToBitmap(HWND Window, HWND StopWindow, TWinControl* Control, TRect Rect,
+                                              bool ClientCoordinates, bool UseWindowRegion, TPixelFormat PixelFormat) {
+  auto bmp = std::make_unique<TBitmap>();
+  SetupBitmap(bmp.get(), nullptr, Rect.Width(), Rect.Height(), PixelFormat);
+  TCanvas* canvas = bmp->Canvas();
+  canvas->Lock();
+  HDC dc = canvas->Handle();
+  struct Back {
+    TCanvas* c;
+    HDC dc;
+    ~Back() {
+      SelectClipRgn(dc, nullptr);
+      SetWindowOrgEx(dc, 0, 0, nullptr);
+      c->Unlock();
     }
-  } catch (...) {
-    delete bmp;
-    throw;
+  } back{canvas, dc};
+  SetWindowOrgEx(dc, Rect.Left, Rect.Top, nullptr);
+  HRGN clip = CreateRectRgn(0, 0, Rect.Width(), Rect.Height());
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  if (Window != StopWindow && IsWindowVisible(Window)) {
+    TPoint o{0, 0};
+    if (ClientCoordinates && !IsMDIChildInMaximizedMode(Control))
+      o = Control ? GetNonClientOffset(Control) : NonClientOffsetOf(Window);
+    Rect = Bounds(Rect.Left + o.X, Rect.Top + o.Y, Rect.Width(), Rect.Height());
+    OriginShift shift(dc, o.X, o.Y);
+    RenderWindowToDC(Window, StopWindow, Control, dc, Rect, false, UseWindowRegion);
   }
   return bmp;
 }
 
-TBitmap* RenderControlToBitmap(TControl* Control, const TRect& Rect, bool ClientCoordinates, bool UseWindowRegion,
-                               TPixelFormat PixelFormat) {
+std::unique_ptr<TBitmap> RenderControlToBitmap(TControl* Control, const TRect& Rect, bool ClientCoordinates,
+                                               bool UseWindowRegion, TPixelFormat PixelFormat) {
   auto* wc = dynamic_cast<TWinControl*>(Control);
   if (!wc) return nullptr;
   return RenderWindowToBitmap(wc->Handle(), nullptr, wc, Rect, ClientCoordinates, UseWindowRegion, PixelFormat);
