@@ -1,11 +1,11 @@
 #include "effects/TransEff.h"
 
 #include <algorithm>
-#include <cstring>
+#include <exception>
 
 #include "effects/teBlend.h"
-#include "effects/teBmpMsk.h"
 #include "effects/teBlock.h"
+#include "effects/teBmpMsk.h"
 #include "effects/teCircle.h"
 #include "effects/teDiagon.h"
 #include "effects/teDrip.h"
@@ -39,58 +39,20 @@ void CopyPicture(TCanvas* Dest, int X, int Y, TBitmap* Source, int Width, int He
 
 TRect OffsetBy(const TRect& r, int dx, int dy) { return Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
 
-// Whether a copy of Width x Height pixels from Source to At reaches every
-// pixel of a frame: GDI leaves the pixels alone that the source lacks.
-bool CopyCoversFrame(HDC Source, const TRect& At, int Width, int Height, const TBitmap* Frame) {
-  if (At.Left > 0 || At.Top > 0) return false;
-  BITMAP bm{};
-  auto* bitmap = static_cast<HBITMAP>(GetCurrentObject(Source, OBJ_BITMAP));
-  if (!bitmap || !GetObjectA(bitmap, sizeof bm, &bm)) return false;
-  return At.Left + std::min<int>(Width, bm.bmWidth) >= Frame->Width() &&
-         At.Top + std::min<int>(Height, bm.bmHeight) >= Frame->Height();
-}
-
-// The pixels of the DIB section selected into a DC, top row first.
-struct DibPixels {
-  uint8_t* Top = nullptr;
-  ptrdiff_t Stride = 0;  // from one row to the one below it
-  int Width = 0, Height = 0, BitCount = 0;
-  DWORD Compression = 0;
-  DWORD Masks[3] = {};
-};
-
-bool PixelsOf(HDC DC, DibPixels& P) {
-  auto* bitmap = static_cast<HBITMAP>(GetCurrentObject(DC, OBJ_BITMAP));
-  DIBSECTION ds{};
-  if (!bitmap || GetObjectA(bitmap, sizeof ds, &ds) != sizeof ds || !ds.dsBm.bmBits) return false;
-  P.Width = ds.dsBm.bmWidth;
-  P.Height = ds.dsBm.bmHeight;
-  P.BitCount = ds.dsBm.bmBitsPixel;
-  P.Compression = ds.dsBmih.biCompression;
-  std::copy(ds.dsBitfields, ds.dsBitfields + 3, P.Masks);
-  auto* bits = static_cast<uint8_t*>(ds.dsBm.bmBits);
-  const ptrdiff_t row = ds.dsBm.bmWidthBytes;
-  const bool bottomUp = ds.dsBmih.biHeight > 0;
-  P.Top = bottomUp ? bits + row * (P.Height - 1) : bits;
-  P.Stride = bottomUp ? -row : row;
-  return true;
-}
-
-// SRCCOPY of the top-left Width x Height pixels between two DIB sections of
-// one format without a palette is a copy of their bytes: done here at memory
-// speed, which GDI's blit is not. False (nothing copied) for anything else.
-bool CopySameFormat(HDC Dest, HDC Source, int Width, int Height) {
-  DibPixels d, s;
-  if (Width <= 0 || Height <= 0 || !PixelsOf(Dest, d) || !PixelsOf(Source, s)) return false;
-  if (d.BitCount < 16 || d.BitCount != s.BitCount || d.Compression != s.Compression ||
-      (d.Compression == BI_BITFIELDS && !std::equal(d.Masks, d.Masks + 3, s.Masks)))
-    return false;
-  Width = std::min({Width, d.Width, s.Width});
-  Height = std::min({Height, d.Height, s.Height});
-  const size_t bytes = static_cast<size_t>(Width) * static_cast<size_t>(d.BitCount / 8);
-  GdiFlush();
-  for (int y = 0; y < Height; ++y) std::memcpy(d.Top + d.Stride * y, s.Top + s.Stride * y, bytes);
-  return true;
+// Runs each step in order, also the steps after one that raised; the last
+// exception raised goes on once every step has run.
+template <class... Steps>
+void RunEach(Steps&&... S) {
+  std::exception_ptr failure;
+  auto run = [&failure](auto& Step) {
+    try {
+      Step();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  (run(S), ...);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -112,9 +74,7 @@ void TTERenderWindow::ShowNoActivate() {
 
 void TTERenderWindow::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_PAINT:
       if (Message.WParam == 0) {
         PAINTSTRUCT ps;
@@ -123,17 +83,15 @@ void TTERenderWindow::WndProc(TMessage& Message) {
       }
       Message.Result = 0;
       return;
-    default:
-      TCustomControl::WndProc(Message);
+    default: TCustomControl::WndProc(Message);
   }
 }
 
 // ---- Pass record and dirty rectangles ---------------------------------------
 
 TTETransitionData::TTETransitionData(int AWidth, int AHeight, TBitmap* AOldPicture, TBitmap* ANewPicture,
-                                     TBitmap* AWorkBitmap, TCanvas* ACanvas, TPixelFormat APixelFormat,
-                                     bool ARealTime, int AFramesPerSecond, TTEFrameEvent AOnFrame,
-                                     TBitmap* AFrameBackground)
+                                     TBitmap* AWorkBitmap, TCanvas* ACanvas, TPixelFormat APixelFormat, bool ARealTime,
+                                     int AFramesPerSecond, TTEFrameEvent AOnFrame, TBitmap* AFrameBackground)
     : WorkBitmap(AWorkBitmap),
       OldPicture(AOldPicture),
       NewPicture(ANewPicture),
@@ -158,24 +116,15 @@ void TFCDirtyRects::AddRect(const TRect& R) {
 
 // ---- Effect base -------------------------------------------------------------
 
-struct TTransitionEffect::FramesRun {
-  TBitmap* OldFull;
-  TBitmap* NewFull;
-  TTEFrameEvent OnFrame;
-  int FramesPerSecond;
-  std::unique_ptr<TBitmap> Target;  // stands in for the render window
-  int TargetWidth = 0, TargetHeight = 0;
-  int Frames = 0;
-};
-
 TTransitionEffect::TTransitionEffect(TComponent* AOwner)
-    : TComponent(AOwner), AbortChrono(std::make_unique<TTEChrono>()), FPass2Options(new TTEPass2OptionsType) {}
+    : TComponent(AOwner),
+      AbortChrono(std::make_unique<TTEChrono>()),
+      FPass2Options(std::make_unique<TTEPass2OptionsType>()) {}
 
 TTransitionEffect::~TTransitionEffect() {
   if (FTransitionList) FTransitionList->RemoveTransition(this);
   AbortChrono.reset();
   UnPrepare();
-  delete FPass2Options;
 }
 
 void TTransitionEffect::Assign(const TPersistent* Source) {
@@ -185,7 +134,7 @@ void TTransitionEffect::Assign(const TPersistent* Source) {
     return;
   }
   Milliseconds = src->Milliseconds;
-  FPass2Options->Assign(src->FPass2Options);
+  FPass2Options->Assign(src->FPass2Options.get());
   PassSetting = src->PassSetting;
   SetEnabled(src->FEnabled);
   FlickerFreeWhenDisabled = src->FlickerFreeWhenDisabled;
@@ -206,9 +155,8 @@ void TTransitionEffect::SetDirection(TTEEffectDirection Value) {
 }
 
 void TTransitionEffect::SetPass2Options(TTEPass2OptionsType* Value) {
-  if (Value == FPass2Options || !Value) return;
-  delete FPass2Options;
-  FPass2Options = Value;
+  if (Value == FPass2Options.get() || !Value) return;
+  FPass2Options.reset(Value);
 }
 
 std::string TTransitionEffect::Version() const { return GetTEVersion(); }
@@ -237,8 +185,6 @@ TTEEffectDirection TTransitionEffect::GetReversedDirection() const {
 
 TPixelFormat TTransitionEffect::GetPixelFormat() const { return DevicePixelFormat(); }
 
-void TTransitionEffect::DoExecute(TTETransitionData&) { throw Exception("Abstract Error"); }
-
 int TTransitionEffect::GetPasses() const {
   switch (PassSetting) {
     case teTwoPasses: return 2;
@@ -258,8 +204,7 @@ bool TTransitionEffect::IsReversed() const {
 
 bool TTransitionEffect::IsObscured() const {
   if (!FControl) return false;
-  return IsWindowAreaObscured(FControl->Handle(), FRenderWindow ? FRenderWindow->WindowHandle() : nullptr,
-                              FScreenRect);
+  return IsWindowAreaObscured(FControl->Handle(), FRenderWindow ? FRenderWindow->WindowHandle() : nullptr, FScreenRect);
 }
 
 TRect TTransitionEffect::Widened(const TRect& R) const {
@@ -303,7 +248,7 @@ bool TTransitionEffect::PrepareWindow(TControl* AControl, TRect R) {
   TPoint ctl = wc->ScreenToClient(FScreenRect.TopLeft()), cbr = wc->ScreenToClient(FScreenRect.BottomRight());
   FControlRect = Rect(ctl.X, ctl.Y, cbr.X, cbr.Y);
   try {
-    FRenderWindow = new TTERenderWindow(wc);
+    FRenderWindow = std::make_unique<TTERenderWindow>(wc);
     FRenderWindow->SetCursor(cursor);
     FRenderWindow->SetParent(wc);
     HWND ph = wc->Handle();
@@ -332,8 +277,7 @@ void TTransitionEffect::UnprepareWindow() {
       SetWindowLongA(p->WindowHandle(), GWL_STYLE, static_cast<LONG>(FSavedParentStyle));
       FSavedParentStyle = 0;
     }
-    delete FRenderWindow;
-    FRenderWindow = nullptr;
+    FRenderWindow.reset();
     if (p) {
       // Taking the window away must not realign the parent's children.
       p->ControlState &= ~csAlignmentNeeded;
@@ -354,8 +298,7 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
   if (FEnabled && NeedOldPicture()) {
     try {
       if (FramesFollow) {
-        FOldPictureDue =
-            !(GetPixelFormat() == pf8bit && GetPasses() == 1) || (RenderOldWhenObscured() && IsObscured());
+        FOldPictureDue = !(GetPixelFormat() == pf8bit && GetPasses() == 1) || (RenderOldWhenObscured() && IsObscured());
       } else if (RenderOldWhenObscured() && IsObscured()) {
         auto* f = dynamic_cast<TCustomForm*>(FControl);
         TCustomForm* main = Application ? Application->MainForm() : nullptr;
@@ -382,12 +325,9 @@ bool TTransitionEffect::Prepare(TControl* AControl, const TRect& R) {
 
 void TTransitionEffect::UnPrepare() {
   if (FPrepared) {
-    delete FOldPicture;
-    FOldPicture = nullptr;
-    delete FPass2Picture;
-    FPass2Picture = nullptr;
-    delete FNewPicture;
-    FNewPicture = nullptr;
+    FOldPicture.reset();
+    FPass2Picture.reset();
+    FNewPicture.reset();
     FPrepared = false;
     FOldPictureDue = false;
     TransitionInProgress = false;
@@ -399,62 +339,12 @@ void TTransitionEffect::UnPrepare() {
 
 void TTransitionEffect::Execute() { Run(nullptr); }
 
-int TTransitionEffect::ExecuteToFrames(TBitmap* OldFull, TBitmap* NewFull, TTEFrameEvent OnFrame,
-                                       int FramesPerSecond) {
-  FramesRun fr{OldFull, NewFull, std::move(OnFrame), FramesPerSecond, nullptr};
-  if (FPrepared && NewFull) {
-    // Made empty: only an effect that draws on it or reads it back gives it
-    // its size (a full-size bitmap takes milliseconds to make).
-    fr.Target = std::make_unique<TBitmap>();
-    SetupBitmap(fr.Target.get(), nullptr, 0, 0, GetPixelFormat());
-    fr.TargetWidth = std::max<int>(NewFull->Width(), FTargetRect.Width());
-    fr.TargetHeight = std::max<int>(NewFull->Height(), FTargetRect.Height());
-    if (FOldPicture && OldFull && !RefillArea(FOldPicture, OldFull)) {
-      delete FOldPicture;
-      FOldPicture = nullptr;
-      FOldPicture = TakeOldPicture(&fr);
-    } else if (!FOldPicture && FOldPictureDue && OldFull) {
-      FOldPicture = TakeOldPicture(&fr);
-    }
-  }
-  FOldPictureDue = false;
-  FFrames = fr.Target ? &fr : nullptr;
-  try {
-    Run(FFrames);
-  } catch (...) {
-    FFrames = nullptr;
-    throw;
-  }
-  FFrames = nullptr;
-  return fr.Frames;
-}
-
-// The area of a full picture, widened like every bitmap of the run.
-TBitmap* TTransitionEffect::AreaOf(TBitmap* Full) const {
-  TRect r = Widened(FTargetRect);
-  auto* b = new TBitmap;
-  SetupBitmap(b, nullptr, r.Width(), r.Height(), GetPixelFormat());
-  BitBlt(b->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
-  return b;
-}
-
-bool TTransitionEffect::RefillArea(TBitmap* Area, TBitmap* Full) const {
-  // Only where a new bitmap would come out the same: the same size and
-  // format without a palette, every pixel copied over from Full.
-  TRect r = Widened(FTargetRect);
-  if (Area->BitCount() <= 8 || Area->PixelFormat() != GetPixelFormat() || Area->Width() != r.Width() ||
-      Area->Height() != r.Height() || r.Left < 0 || r.Top < 0 || r.Right > Full->Width() || r.Bottom > Full->Height())
-    return false;
-  BitBlt(Area->Canvas()->Handle(), 0, 0, r.Width(), r.Height(), Full->Canvas()->Handle(), r.Left, r.Top, SRCCOPY);
-  return true;
-}
-
-TBitmap* TTransitionEffect::TakeOldPicture(FramesRun* Frames) {
+std::unique_ptr<TBitmap> TTransitionEffect::TakeOldPicture(FramesRun* Frames) {
   if (!Frames || !Frames->OldFull) return CaptureScreenRect(Widened(FScreenRect), GetPixelFormat());
   return AreaOf(Frames->OldFull);
 }
 
-TBitmap* TTransitionEffect::TakeNewPicture(FramesRun* Frames) {
+std::unique_ptr<TBitmap> TTransitionEffect::TakeNewPicture(FramesRun* Frames) {
   if (!Frames) return RenderControlToBitmap(FControl, Widened(FControlRect), true, false, GetPixelFormat());
   return AreaOf(Frames->NewFull);
 }
@@ -484,17 +374,19 @@ void TTransitionEffect::SelectRenderPalette() {
 
 void TTransitionEffect::Run(FramesRun* Frames) {
   Fire(OnBeforeTransition);
-  try {
-    if (CanExecute()) {
-      if (!FPrepared) {
-        UnprepareWindow();
-      } else {
+  FFrames = Frames;
+  bool started = false;
+  HWND caret = nullptr;
+  RunEach(
+      [&] {
+        if (!CanExecute()) return;
+        if (!FPrepared) {
+          UnprepareWindow();
+          return;
+        }
         FAborted = false;
         FSecondPass = false;
-        FWorkBitmap = nullptr;
-        FOwnWorkBitmap = false;
         UnUpdateRect = UpdateRect = TRect();
-        HWND caret = nullptr;
         if (Screen) {
           TWinControl* active = Screen->ActiveControl();
           if (active && active->HandleAllocated()) {
@@ -502,65 +394,55 @@ void TTransitionEffect::Run(FramesRun* Frames) {
             HideCaret(caret);
           }
         }
-        auto release = [&] {
-          FSecondPass = false;
-          FPassCanvas = nullptr;
-          RestorePalette();
-          if (FOwnWorkBitmap) delete FWorkBitmap;
-          FWorkBitmap = nullptr;
-          FOwnWorkBitmap = false;
-          UnPrepare();
-          if (caret) ShowCaret(caret);
-        };
-        try {
-          if (FRenderWindow && IsWindowVisible(FRenderWindow->Handle())) {
-            if (IsDisabled()) {
-              RealizeControlPalettes(FControl, false);
-              delete FNewPicture;
-              FNewPicture = nullptr;
-              FNewPicture = TakeNewPicture(Frames);
-              SelectPalette(FNewPicture);
-              TCanvas* target = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
-              CopyPicture(target, 0, 0, FNewPicture, FRenderWindow->Width(), FRenderWindow->Height());
-              if (!Frames) FrameOnScreen();
-              RestorePalette();
-            } else {
-              if (GetPasses() == 2 && !FPass2Picture) PreparePass2Picture();
-              if (!FPass2Picture)
-                RunOnePass(Frames);
-              else
-                RunTwoPasses(Frames);
-            }
-            // Paint what waits, but never loop on a window that does not
-            // validate itself.
-            bool renderWindowPainted = false;
-            MSG msg;
-            for (int i = 0; i < 256 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
-              if (msg.hwnd == FRenderWindow->WindowHandle()) renderWindowPainted = true;
-              DispatchMessageA(&msg);
-            }
-            if (renderWindowPainted && FNewPicture) {
-              CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture, FRenderWindow->Width(),
-                          FRenderWindow->Height());
-              FrameOnScreen();
-            }
-            // Hidden without a repaint: the last frame stays on screen.
-            SetWindowPos(FRenderWindow->Handle(), nullptr, 0, 0, 0, 0,
-                         SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-            RefreshAfterTransition(FControl->Handle());
-          }
-        } catch (...) {
-          release();
-          throw;
-        }
-        release();
-      }
-    }
-  } catch (...) {
-    Fire(OnAfterTransition);
-    throw;
+        started = true;
+        if (FRenderWindow && IsWindowVisible(FRenderWindow->Handle())) RunPasses(Frames);
+      },
+      [&] {
+        if (!started) return;
+        FSecondPass = false;
+        FPassCanvas = nullptr;
+        RestorePalette();
+        UnPrepare();
+        if (caret) ShowCaret(caret);
+      },
+      [&] {
+        FFrames = nullptr;
+        Fire(OnAfterTransition);
+      });
+}
+
+void TTransitionEffect::RunPasses(FramesRun* Frames) {
+  if (IsDisabled()) {
+    RealizeControlPalettes(FControl, false);
+    FNewPicture = TakeNewPicture(Frames);
+    SelectPalette(FNewPicture.get());
+    TCanvas* target = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
+    CopyPicture(target, 0, 0, FNewPicture.get(), FRenderWindow->Width(), FRenderWindow->Height());
+    if (!Frames) FrameOnScreen();
+    RestorePalette();
+  } else {
+    if (GetPasses() == 2 && !FPass2Picture) PreparePass2Picture();
+    if (!FPass2Picture)
+      RunOnePass(Frames);
+    else
+      RunTwoPasses(Frames);
   }
-  Fire(OnAfterTransition);
+  // Paint what waits, but never loop on a window that does not validate
+  // itself.
+  bool renderWindowPainted = false;
+  MSG msg;
+  for (int i = 0; i < 256 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
+    if (msg.hwnd == FRenderWindow->WindowHandle()) renderWindowPainted = true;
+    DispatchMessageA(&msg);
+  }
+  if (renderWindowPainted && FNewPicture) {
+    CopyPicture(FRenderWindow->Canvas(), 0, 0, FNewPicture.get(), FRenderWindow->Width(), FRenderWindow->Height());
+    FrameOnScreen();
+  }
+  // Hidden without a repaint: the last frame stays on screen.
+  SetWindowPos(FRenderWindow->Handle(), nullptr, 0, 0, 0, 0,
+               SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+  RefreshAfterTransition(FControl->Handle());
 }
 
 void TTransitionEffect::PreparePass2Picture() {
@@ -574,25 +456,25 @@ void TTransitionEffect::PreparePass2Picture() {
   }
 }
 
-void TTransitionEffect::SetupWorkBitmap(FramesRun* Frames) {
+TTransitionEffect::TWorkBitmap TTransitionEffect::SetupWorkBitmap(FramesRun* Frames) {
   if (!FOldPicture && NeedOldPicture()) FOldPicture = TakeOldPicture(Frames);
-  if (!NeedWorkBitmap()) return;
+  TWorkBitmap work;
+  if (!NeedWorkBitmap()) return work;
   if (NeedOldPicture() && WorkOnOldPicture()) {
-    FWorkBitmap = FOldPicture;
-    FOwnWorkBitmap = false;
-    return;
+    work.Bitmap = FOldPicture.get();
+    return work;
   }
-  FWorkBitmap = new TBitmap;
-  FOwnWorkBitmap = true;
-  SetupBitmap(FWorkBitmap, nullptr, GetBitmapsWidth(FControlRect.Width()), FRenderWindow->Height(),
-              GetPixelFormat());
+  work.Own = std::make_unique<TBitmap>();
+  work.Bitmap = work.Own.get();
+  SetupBitmap(work.Bitmap, nullptr, GetBitmapsWidth(FControlRect.Width()), FRenderWindow->Height(), GetPixelFormat());
+  return work;
 }
 
-std::unique_ptr<TTETransitionData> TTransitionEffect::MakeRecord(TBitmap* Old, TBitmap* New, FramesRun* Frames) {
+std::unique_ptr<TTETransitionData> TTransitionEffect::MakeRecord(TBitmap* Old, TBitmap* New, TBitmap* Work,
+                                                                 FramesRun* Frames) {
   TCanvas* canvas = Frames ? Frames->Target->Canvas() : FRenderWindow->Canvas();
-  return std::make_unique<TTETransitionData>(FRenderWindow->Width(), FRenderWindow->Height(), Old, New, FWorkBitmap,
-                                             canvas, GetPixelFormat(), Frames == nullptr,
-                                             Frames ? Frames->FramesPerSecond : 0,
+  return std::make_unique<TTETransitionData>(FRenderWindow->Width(), FRenderWindow->Height(), Old, New, Work, canvas,
+                                             GetPixelFormat(), Frames == nullptr, Frames ? Frames->FramesPerSecond : 0,
                                              Frames ? Frames->OnFrame : TTEFrameEvent(),
                                              Frames ? Frames->OldFull : nullptr);
 }
@@ -600,36 +482,25 @@ std::unique_ptr<TTETransitionData> TTransitionEffect::MakeRecord(TBitmap* Old, T
 void TTransitionEffect::RunPass(TTETransitionData& Data, FramesRun* Frames) {
   FPassCanvas = Data.Canvas;
   AbortChrono->Start();
-  try {
-    DoExecute(Data);
-  } catch (...) {
-    AbortChrono->Reset();
-    if (Frames) Frames->Frames += Data.Frames;
-    throw;
-  }
-  AbortChrono->Reset();
-  if (Frames) Frames->Frames += Data.Frames;
+  RunEach([&] { DoExecute(Data); },
+          [&] {
+            AbortChrono->Reset();
+            if (Frames) Frames->Frames += Data.Frames;
+          });
 }
 
 void TTransitionEffect::RunOnePass(FramesRun* Frames) {
   RealizeControlPalettes(FControl, false);
-  if (NeedNewPicture()) {
-    delete FNewPicture;
-    FNewPicture = nullptr;
-    FNewPicture = TakeNewPicture(Frames);
-  }
-  SelectPalette(FNewPicture ? FNewPicture : FOldPicture);
-  SetupWorkBitmap(Frames);
-  if (FOwnWorkBitmap && IsPaletteDevice() && FNewPicture) FWorkBitmap->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
-  auto rec = MakeRecord(FOldPicture, FNewPicture, Frames);
+  if (NeedNewPicture()) FNewPicture = TakeNewPicture(Frames);
+  SelectPalette(FNewPicture ? FNewPicture.get() : FOldPicture.get());
+  TWorkBitmap work = SetupWorkBitmap(Frames);
+  if (work.Own && IsPaletteDevice() && FNewPicture) work.Own->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
+  auto rec = MakeRecord(FOldPicture.get(), FNewPicture.get(), work.Bitmap, Frames);
   Fire(OnStartTransition);
   RunPass(*rec, Frames);
   Fire(OnEndTransition);
   rec.reset();
   RestorePalette();
-  if (FOwnWorkBitmap) delete FWorkBitmap;
-  FWorkBitmap = nullptr;
-  FOwnWorkBitmap = false;
 }
 
 void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
@@ -646,9 +517,9 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
     }
   } restore{this, distributed, remembered};
 
-  SetupWorkBitmap(Frames);
-  auto first = MakeRecord(FOldPicture, FPass2Picture, Frames);
-  SelectPalette(FPass2Picture);
+  TWorkBitmap work = SetupWorkBitmap(Frames);
+  auto first = MakeRecord(FOldPicture.get(), FPass2Picture.get(), work.Bitmap, Frames);
+  SelectPalette(FPass2Picture.get());
   if (SupportsTwoPasses()) {
     Fire(OnStartTransition);
     RunPass(*first, Frames);
@@ -656,42 +527,34 @@ void TTransitionEffect::RunTwoPasses(FramesRun* Frames) {
     FPassCanvas = first->Canvas;
     if (FRenderWindow->Palette) ::SelectPalette(FRenderWindow->Canvas()->Handle(), FRenderWindow->Palette, TRUE);
   }
-  CopyPicture(first->GetCanvas(), 0, 0, FPass2Picture, first->Width, first->Height);
+  CopyPicture(first->GetCanvas(), 0, 0, FPass2Picture.get(), first->Width, first->Height);
   if (!Frames && first->GetCanvas() == FRenderWindow->Canvas()) FrameOnScreen();
   RestorePalette();
   first.reset();
 
-  delete FOldPicture;
-  FOldPicture = nullptr;
+  FOldPicture.reset();
   FSecondPass = true;
 
   RealizeControlPalettes(FControl, false);
-  if (NeedNewPicture()) {
-    delete FNewPicture;
-    FNewPicture = nullptr;
-    FNewPicture = TakeNewPicture(Frames);
+  if (NeedNewPicture()) FNewPicture = TakeNewPicture(Frames);
+  if (work.Own && IsPaletteDevice()) {
+    work.Own->SetPixelFormat(pf8bit);
+    work.Own->SetPalette(vcl::CopyPalette((FNewPicture ? FNewPicture : FPass2Picture)->Palette()));
+  } else if (!work.Own && NeedWorkBitmap()) {
+    work.Bitmap = FPass2Picture.get();
   }
-  if (FOwnWorkBitmap && IsPaletteDevice()) {
-    FWorkBitmap->SetPixelFormat(pf8bit);
-    FWorkBitmap->SetPalette(vcl::CopyPalette((FNewPicture ? FNewPicture : FPass2Picture)->Palette()));
-  } else if (!FOwnWorkBitmap && NeedWorkBitmap()) {
-    FWorkBitmap = FPass2Picture;
-  }
-  auto second = MakeRecord(FPass2Picture, FNewPicture, Frames);
+  auto second = MakeRecord(FPass2Picture.get(), FNewPicture.get(), work.Bitmap, Frames);
   if (FNewPicture && FNewPicture->Palette() && IsPaletteDevice())
     FPass2Picture->SetPalette(vcl::CopyPalette(FNewPicture->Palette()));
-  SelectPalette(FPass2Picture);
+  SelectPalette(FPass2Picture.get());
   if (OnStartTransition && !SupportsTwoPasses()) Fire(OnStartTransition);
   RunPass(*second, Frames);
   Fire(OnEndTransition);
   RestorePalette();
   second.reset();
-  if (FOwnWorkBitmap) delete FWorkBitmap;
-  FWorkBitmap = nullptr;
-  FOwnWorkBitmap = false;
 }
 
-// -- Frames and polling
+// -- Painting and polling
 
 void TTransitionEffect::PaintFrame() {
   if (BufferedPaint && FrameBitmap && FPassCanvas && !TargetUnread) {
@@ -748,37 +611,13 @@ void TTransitionEffect::CheckAbort(bool RespectInterval) {
   AbortChrono->Start();
 }
 
-void TTransitionEffect::SizeFramesTarget() {
-  if (!FFrames || FFrames->Target->Width() > 0) return;
-  SetupBitmap(FFrames->Target.get(), nullptr, FFrames->TargetWidth, FFrames->TargetHeight, GetPixelFormat());
-}
-
-TBitmap* TTransitionEffect::NewFrameBitmap(const TTETransitionData& Data) const {
-  TBitmap* size = Data.FrameBackground ? Data.FrameBackground : Data.NewPicture;
-  auto* b = new TBitmap;
-  SetupBitmap(b, nullptr, size ? size->Width() : Data.Width, size ? size->Height() : Data.Height, Data.PixelFormat);
-  return b;
-}
-
-void TTransitionEffect::ComposeFrame(TTETransitionData& Data, TBitmap* Frame, TCanvas* Source) {
-  HDC dc = Frame->Canvas()->Handle();
-  HDC src = Source->Handle();
-  // An area over the whole frame hides the background: one copy, not two.
-  const bool covers = CopyCoversFrame(src, FTargetRect, Data.Width, Data.Height, Frame);
-  if (Data.FrameBackground && !covers)
-    BitBlt(dc, 0, 0, Frame->Width(), Frame->Height(), Data.FrameBackground->Canvas()->Handle(), 0, 0, SRCCOPY);
-  if (!(covers && FTargetRect.Left == 0 && FTargetRect.Top == 0 && CopySameFormat(dc, src, Data.Width, Data.Height)))
-    BitBlt(dc, FTargetRect.Left, FTargetRect.Top, Data.Width, Data.Height, src, 0, 0, SRCCOPY);
-  if (Data.OnFrame) Data.OnFrame(Frame);
-}
-
 // ---- Plain cut -------------------------------------------------------------
 
 void TFlickerFreeTransition::DoExecute(TTETransitionData& Data) {
   CopyPicture(Data.GetCanvas(), 0, 0, Data.NewPicture, Data.Width, Data.Height);
   if (Data.RealTime) FrameOnScreen();
   if (Data.OnFrame) {
-    std::unique_ptr<TBitmap> frame(NewFrameBitmap(Data));
+    auto frame = NewFrameBitmap(Data);
     ComposeFrame(Data, frame.get(), Data.NewPicture->Canvas());
   }
   ++Data.Frames;

@@ -1,6 +1,7 @@
 // Transition effect framework: the effect base, the window laid over the
 // target while an effect runs, the pass record, dirty rectangles, the plain
-// cut, and the registry of effect classes.
+// cut, and the registry of effect classes. The frames path (ExecuteToFrames
+// and the composition of frames) is in TransEffFrames.cpp.
 #pragma once
 #include <functional>
 #include <memory>
@@ -108,7 +109,7 @@ class TTransitionEffect : public vcl::TComponent {
   void SetEnabled(bool Value);
   TTEEffectDirection Direction() const { return FDirection; }
   void SetDirection(TTEEffectDirection Value);
-  TTEPass2OptionsType* Pass2Options() const { return FPass2Options; }
+  TTEPass2OptionsType* Pass2Options() const { return FPass2Options.get(); }
   // Takes over Value; the options held before are freed.
   void SetPass2Options(TTEPass2OptionsType* Value);
   std::string Version() const;
@@ -122,8 +123,8 @@ class TTransitionEffect : public vcl::TComponent {
   const vcl::TRect& ControlRect() const { return FControlRect; }
   const vcl::TRect& ScreenRect() const { return FScreenRect; }
   vcl::TWinControl* Control() const { return FControl; }
-  TTERenderWindow* RenderWindow() const { return FRenderWindow; }
-  vcl::TBitmap* OldPicture() const { return FOldPicture; }
+  TTERenderWindow* RenderWindow() const { return FRenderWindow.get(); }
+  vcl::TBitmap* OldPicture() const { return FOldPicture.get(); }
 
   virtual TTEEffectDirection GetReversedDirection() const;
   virtual int GetBitmapsWidth(int Width) const { return Width; }
@@ -161,7 +162,7 @@ class TTransitionEffect : public vcl::TComponent {
  protected:
   // Animates one pass from Data's old to Data's new picture and leaves the
   // new picture on Data's target.
-  virtual void DoExecute(TTETransitionData& Data);
+  virtual void DoExecute(TTETransitionData& Data) = 0;
 
   TTEEffectDirection GetDirectionToUse() const;
   bool IsReversed() const;
@@ -178,7 +179,7 @@ class TTransitionEffect : public vcl::TComponent {
   // taken from Source at the area's top-left, placed at TargetRect.
   void ComposeFrame(TTETransitionData& Data, vcl::TBitmap* Frame, vcl::TCanvas* Source);
   // A bitmap the size of the pass's background (of NewPicture without one).
-  vcl::TBitmap* NewFrameBitmap(const TTETransitionData& Data) const;
+  std::unique_ptr<vcl::TBitmap> NewFrameBitmap(const TTETransitionData& Data) const;
   // The canvas the pass's frames reach the target through (the render
   // window's on screen, the stand-in frame bitmap's otherwise).
   vcl::TCanvas* PassCanvas() const { return FPassCanvas; }
@@ -211,23 +212,42 @@ class TTransitionEffect : public vcl::TComponent {
 
  private:
   friend class TTransitionList;
-  struct FramesRun;
+  // What ExecuteToFrames hands the run in place of the screen.
+  struct FramesRun {
+    vcl::TBitmap* OldFull;
+    vcl::TBitmap* NewFull;
+    TTEFrameEvent OnFrame;
+    int FramesPerSecond;
+    std::unique_ptr<vcl::TBitmap> Target;  // stands in for the render window
+    int TargetWidth = 0, TargetHeight = 0;
+    int Frames = 0;
+  };
   FramesRun* FFrames = nullptr;  // the frames run under way
+  // The work bitmap of a sequence: the effect's own, freed when the sequence
+  // ends, or a picture of the run it works on.
+  struct TWorkBitmap {
+    std::unique_ptr<vcl::TBitmap> Own;
+    vcl::TBitmap* Bitmap = nullptr;
+  };
   bool PrepareWindow(vcl::TControl* Control, vcl::TRect Rect);
   void UnprepareWindow();
   void PreparePass2Picture();
   void Run(FramesRun* Frames);
+  // The prepared run over the visible render window: the cut of a disabled
+  // effect or the passes, then the window hidden.
+  void RunPasses(FramesRun* Frames);
   void RunOnePass(FramesRun* Frames);
   void RunTwoPasses(FramesRun* Frames);
-  void SetupWorkBitmap(FramesRun* Frames);
+  TWorkBitmap SetupWorkBitmap(FramesRun* Frames);
   void RunPass(TTETransitionData& Data, FramesRun* Frames);
-  vcl::TBitmap* TakeOldPicture(FramesRun* Frames);
-  vcl::TBitmap* TakeNewPicture(FramesRun* Frames);
-  vcl::TBitmap* AreaOf(vcl::TBitmap* Full) const;
+  std::unique_ptr<vcl::TBitmap> TakeOldPicture(FramesRun* Frames);
+  std::unique_ptr<vcl::TBitmap> TakeNewPicture(FramesRun* Frames);
+  std::unique_ptr<vcl::TBitmap> AreaOf(vcl::TBitmap* Full) const;
   // Fills Area with the area of Full in place when Area is the bitmap AreaOf
   // would make; false (and Area untouched) otherwise.
   bool RefillArea(vcl::TBitmap* Area, vcl::TBitmap* Full) const;
-  std::unique_ptr<TTETransitionData> MakeRecord(vcl::TBitmap* Old, vcl::TBitmap* New, FramesRun* Frames);
+  std::unique_ptr<TTETransitionData> MakeRecord(vcl::TBitmap* Old, vcl::TBitmap* New, vcl::TBitmap* Work,
+                                                FramesRun* Frames);
   void SelectPalette(vcl::TBitmap* Picture);
   void RestorePalette();
   vcl::TRect Widened(const vcl::TRect& R) const;
@@ -242,16 +262,14 @@ class TTransitionEffect : public vcl::TComponent {
   bool FOldPictureDue = false;
   bool FEnabled = true;
   TTransitionList* FTransitionList = nullptr;
-  vcl::TBitmap* FOldPicture = nullptr;
-  vcl::TBitmap* FPass2Picture = nullptr;
-  vcl::TBitmap* FNewPicture = nullptr;
+  std::unique_ptr<vcl::TBitmap> FOldPicture;
+  std::unique_ptr<vcl::TBitmap> FPass2Picture;
+  std::unique_ptr<vcl::TBitmap> FNewPicture;
   vcl::TWinControl* FControl = nullptr;
   vcl::TRect FControlRect, FScreenRect, FTargetRect;
-  TTEPass2OptionsType* FPass2Options;
+  std::unique_ptr<TTEPass2OptionsType> FPass2Options;
   uint32_t FSavedParentStyle = 0;
-  TTERenderWindow* FRenderWindow = nullptr;
-  vcl::TBitmap* FWorkBitmap = nullptr;
-  bool FOwnWorkBitmap = false;
+  std::unique_ptr<TTERenderWindow> FRenderWindow;
   HPALETTE FReplacedPalette = nullptr;
   bool FPaletteSelected = false;
 };

@@ -154,40 +154,30 @@ DWORD CaptureRasterOp(int VersionCode) {
   return (VersionCode == 5 || VersionCode == 7 || VersionCode == 8) ? (SRCCOPY | CAPTUREBLT) : SRCCOPY;
 }
 
-TBitmap* CaptureScreenRect(const TRect& ScreenRect, TPixelFormat PixelFormat) {
-  auto* bmp = new TBitmap;
-  try {
-    SetupBitmap(bmp, nullptr, ScreenRect.Width(), ScreenRect.Height(), PixelFormat);
-    TCanvas* c = bmp->Canvas();
-    c->Lock();
-    HDC screen = GetDC(nullptr);
-    BitBlt(c->Handle(), 0, 0, bmp->Width(), bmp->Height(), screen, ScreenRect.Left, ScreenRect.Top,
-           CaptureRasterOp(GetWindowsVersionCode()));
-    ReleaseDC(nullptr, screen);
-    c->Unlock();
-  } catch (...) {
-    delete bmp;
-    throw;
-  }
+std::unique_ptr<TBitmap> CaptureScreenRect(const TRect& ScreenRect, TPixelFormat PixelFormat) {
+  auto bmp = std::make_unique<TBitmap>();
+  SetupBitmap(bmp.get(), nullptr, ScreenRect.Width(), ScreenRect.Height(), PixelFormat);
+  TCanvas* c = bmp->Canvas();
+  c->Lock();
+  HDC screen = GetDC(nullptr);
+  BitBlt(c->Handle(), 0, 0, bmp->Width(), bmp->Height(), screen, ScreenRect.Left, ScreenRect.Top,
+         CaptureRasterOp(GetWindowsVersionCode()));
+  ReleaseDC(nullptr, screen);
+  c->Unlock();
   return bmp;
 }
 
-TBitmap* CreateSolidBitmap(TControl* Control, int Width, int Height, TColor Color, HPALETTE Palette,
-                           TPixelFormat PixelFormat) {
-  auto* bmp = new TBitmap;
-  try {
-    SetupBitmap(bmp, Palette, Width, Height, PixelFormat);
-    if (Color == clNone) Color = Control ? Control->Color() : clBlack;
-    TCanvas* c = bmp->Canvas();
-    c->Brush.Color = Color;
-    c->Brush.Style = bsSolid;
-    c->Lock();
-    c->FillRect(Rect(0, 0, Width + 1, Height + 1));
-    c->Unlock();
-  } catch (...) {
-    delete bmp;
-    throw;
-  }
+std::unique_ptr<TBitmap> CreateSolidBitmap(TControl* Control, int Width, int Height, TColor Color, HPALETTE Palette,
+                                           TPixelFormat PixelFormat) {
+  auto bmp = std::make_unique<TBitmap>();
+  SetupBitmap(bmp.get(), Palette, Width, Height, PixelFormat);
+  if (Color == clNone) Color = Control ? Control->Color() : clBlack;
+  TCanvas* c = bmp->Canvas();
+  c->Brush.Color = Color;
+  c->Brush.Style = bsSolid;
+  c->Lock();
+  c->FillRect(Rect(0, 0, Width + 1, Height + 1));
+  c->Unlock();
   return bmp;
 }
 
@@ -456,8 +446,7 @@ void RegisterTERenderControlModes(const std::string& Name, uint32_t NCMode, uint
 }
 
 void RegisterRichEditRendering() {
-  TTEPaintProc proc =
-      GetFileMajorVersion("RICHED32.DLL") >= 5 ? &PaintRichEditClient : &PaintRichEditByMessages;
+  TTEPaintProc proc = GetFileMajorVersion("RICHED32.DLL") >= 5 ? &PaintRichEditClient : &PaintRichEditByMessages;
   RegisterTERenderControl("TCustomRichEdit", 2, 4, false, false, nullptr, proc);
 }
 
@@ -685,8 +674,8 @@ bool IsMDIFormWithMaximizedChild(TControl* Control) {
 
 // ---- Painting methods ------------------------------------------------------
 
-void GetClientPlacement(TWinControl* Control, HWND Window, bool MaximizedMDIChild, int& ClientWidth,
-                        int& ClientHeight, TPoint& ClientOrigin) {
+void GetClientPlacement(TWinControl* Control, HWND Window, bool MaximizedMDIChild, int& ClientWidth, int& ClientHeight,
+                        TPoint& ClientOrigin) {
   RECT cr;
   GetClientRect(Window, &cr);
   ClientWidth = cr.right - cr.left;
@@ -700,9 +689,8 @@ void GetClientPlacement(TWinControl* Control, HWND Window, bool MaximizedMDIChil
 void PrintWindowNonClient(HDC DC, TWinControl* Control, HWND Window) {
   auto* f = dynamic_cast<TCustomForm*>(Control);
   if (f && f->FormStyle == fsMDIChild && IsWindowsXPOrLater() && HasWindowRegion(Window)) {
-    PaintThroughBitmap(DC, Control->Width(), Control->Height(), [&](HDC tdc) {
-      SendMessageA(Window, WM_PRINT, reinterpret_cast<WPARAM>(tdc), PRF_NONCLIENT);
-    });
+    PaintThroughBitmap(DC, Control->Width(), Control->Height(),
+                       [&](HDC tdc) { SendMessageA(Window, WM_PRINT, reinterpret_cast<WPARAM>(tdc), PRF_NONCLIENT); });
     return;
   }
   SendMessageA(Window, WM_PRINT, reinterpret_cast<WPARAM>(DC), PRF_NONCLIENT);
@@ -910,8 +898,8 @@ bool HasWindowRegion(HWND Window) {
 
 // ---- Rendering windows -----------------------------------------------------
 
-static void PaintChildWindows(HDC DC, HWND Window, HWND StopWindow, bool MaximizedMDIClient,
-                              const TPoint& ClientOrigin, const TRect& Rect) {
+static void PaintChildWindows(HDC DC, HWND Window, HWND StopWindow, bool MaximizedMDIClient, const TPoint& ClientOrigin,
+                              const TRect& Rect) {
   HWND c = GetWindow(Window, GW_CHILD);
   if (!c) return;
   // Bottom of the Z order first, so each sibling paints over those below.
@@ -944,8 +932,8 @@ static void PaintChildWindows(HDC DC, HWND Window, HWND StopWindow, bool Maximiz
   }
 }
 
-static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegControl* Reg, const TRect& Rect,
-                            int Width, int Height, bool MaximizedMDIChild, bool MaximizedMDIClient, HWND StopWindow) {
+static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegControl* Reg, const TRect& Rect, int Width,
+                            int Height, bool MaximizedMDIChild, bool MaximizedMDIClient, HWND StopWindow) {
   uint32_t& f = Reg->Flags;
   if (f & (rfNCPaintCopy | rfClientPaintCopy)) {
     if ((f & rfNCMethods) && (f & rfClientMethods) && ControlFocused(Control))
@@ -953,9 +941,9 @@ static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegCon
     else
       f &= ~(rfNCMethods | rfClientMethods);
   }
-  bool onePass = ((f & rfPaintNC) && (f & rfPaintClient) && Reg->NCProc && Reg->ClientProc &&
-                  Reg->NCProc == Reg->ClientProc) ||
-                 (f & (rfNCPaintCopy | rfClientPaintCopy));
+  bool onePass =
+      ((f & rfPaintNC) && (f & rfPaintClient) && Reg->NCProc && Reg->ClientProc && Reg->NCProc == Reg->ClientProc) ||
+      (f & (rfNCPaintCopy | rfClientPaintCopy));
   int cw, ch;
   TPoint co;
   GetClientPlacement(Control, Window, MaximizedMDIChild, cw, ch, co);
@@ -1007,8 +995,8 @@ static void PaintWindowToDC(HDC DC, TWinControl* Control, HWND Window, TTERegCon
   }
 }
 
-void RenderWindowToDC(HWND Window, HWND StopWindow, TWinControl* Control, HDC DC, const TRect& Rect,
-                      bool CheckVisible, bool UseWindowRegion) {
+void RenderWindowToDC(HWND Window, HWND StopWindow, TWinControl* Control, HDC DC, const TRect& Rect, bool CheckVisible,
+                      bool UseWindowRegion) {
   if (!Control) Control = TWinControl::FindControl(Window);
   std::string className;
   if (Control) {
@@ -1068,44 +1056,39 @@ void RenderWindowToDC(HWND Window, HWND StopWindow, TWinControl* Control, HDC DC
   if (!Rect.IsEmpty()) PaintWindowToDC(DC, Control, Window, &reg, Rect, w, h, maxMDIChild, maxMDIClient, StopWindow);
 }
 
-TBitmap* RenderWindowToBitmap(HWND Window, HWND StopWindow, TWinControl* Control, TRect Rect, bool ClientCoordinates,
-                              bool UseWindowRegion, TPixelFormat PixelFormat) {
-  auto* bmp = new TBitmap;
-  try {
-    SetupBitmap(bmp, nullptr, Rect.Width(), Rect.Height(), PixelFormat);
-    TCanvas* canvas = bmp->Canvas();
-    canvas->Lock();
-    HDC dc = canvas->Handle();
-    struct Back {
-      TCanvas* c;
-      HDC dc;
-      ~Back() {
-        SelectClipRgn(dc, nullptr);
-        SetWindowOrgEx(dc, 0, 0, nullptr);
-        c->Unlock();
-      }
-    } back{canvas, dc};
-    SetWindowOrgEx(dc, Rect.Left, Rect.Top, nullptr);
-    HRGN clip = CreateRectRgn(0, 0, Rect.Width(), Rect.Height());
-    SelectClipRgn(dc, clip);
-    DeleteObject(clip);
-    if (Window != StopWindow && IsWindowVisible(Window)) {
-      TPoint o{0, 0};
-      if (ClientCoordinates && !IsMDIChildInMaximizedMode(Control))
-        o = Control ? GetNonClientOffset(Control) : NonClientOffsetOf(Window);
-      Rect = Bounds(Rect.Left + o.X, Rect.Top + o.Y, Rect.Width(), Rect.Height());
-      OriginShift shift(dc, o.X, o.Y);
-      RenderWindowToDC(Window, StopWindow, Control, dc, Rect, false, UseWindowRegion);
+std::unique_ptr<TBitmap> RenderWindowToBitmap(HWND Window, HWND StopWindow, TWinControl* Control, TRect Rect,
+                                              bool ClientCoordinates, bool UseWindowRegion, TPixelFormat PixelFormat) {
+  auto bmp = std::make_unique<TBitmap>();
+  SetupBitmap(bmp.get(), nullptr, Rect.Width(), Rect.Height(), PixelFormat);
+  TCanvas* canvas = bmp->Canvas();
+  canvas->Lock();
+  HDC dc = canvas->Handle();
+  struct Back {
+    TCanvas* c;
+    HDC dc;
+    ~Back() {
+      SelectClipRgn(dc, nullptr);
+      SetWindowOrgEx(dc, 0, 0, nullptr);
+      c->Unlock();
     }
-  } catch (...) {
-    delete bmp;
-    throw;
+  } back{canvas, dc};
+  SetWindowOrgEx(dc, Rect.Left, Rect.Top, nullptr);
+  HRGN clip = CreateRectRgn(0, 0, Rect.Width(), Rect.Height());
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  if (Window != StopWindow && IsWindowVisible(Window)) {
+    TPoint o{0, 0};
+    if (ClientCoordinates && !IsMDIChildInMaximizedMode(Control))
+      o = Control ? GetNonClientOffset(Control) : NonClientOffsetOf(Window);
+    Rect = Bounds(Rect.Left + o.X, Rect.Top + o.Y, Rect.Width(), Rect.Height());
+    OriginShift shift(dc, o.X, o.Y);
+    RenderWindowToDC(Window, StopWindow, Control, dc, Rect, false, UseWindowRegion);
   }
   return bmp;
 }
 
-TBitmap* RenderControlToBitmap(TControl* Control, const TRect& Rect, bool ClientCoordinates, bool UseWindowRegion,
-                               TPixelFormat PixelFormat) {
+std::unique_ptr<TBitmap> RenderControlToBitmap(TControl* Control, const TRect& Rect, bool ClientCoordinates,
+                                               bool UseWindowRegion, TPixelFormat PixelFormat) {
   auto* wc = dynamic_cast<TWinControl*>(Control);
   if (!wc) return nullptr;
   return RenderWindowToBitmap(wc->Handle(), nullptr, wc, Rect, ClientCoordinates, UseWindowRegion, PixelFormat);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "vcl/Classes.h"
@@ -60,10 +61,10 @@ vcl::TPoint GetNonClientOffset(vcl::TControl* Control);
 // SRCCOPY, with CAPTUREBLT where the version code says layered windows exist.
 DWORD CaptureRasterOp(int VersionCode);
 // A new bitmap holding what the screen shows in ScreenRect.
-vcl::TBitmap* CaptureScreenRect(const vcl::TRect& ScreenRect, vcl::TPixelFormat PixelFormat);
+std::unique_ptr<vcl::TBitmap> CaptureScreenRect(const vcl::TRect& ScreenRect, vcl::TPixelFormat PixelFormat);
 // A new bitmap filled with Color; clNone stands for the control's Color.
-vcl::TBitmap* CreateSolidBitmap(vcl::TControl* Control, int Width, int Height, vcl::TColor Color, HPALETTE Palette,
-                                vcl::TPixelFormat PixelFormat);
+std::unique_ptr<vcl::TBitmap> CreateSolidBitmap(vcl::TControl* Control, int Width, int Height, vcl::TColor Color,
+                                                HPALETTE Palette, vcl::TPixelFormat PixelFormat);
 // Whether a visible window above Window (other than ExceptWindow) overlaps
 // ScreenRect, or a parent window or the screen cuts part of it off.
 bool IsWindowAreaObscured(HWND Window, HWND ExceptWindow, const vcl::TRect& ScreenRect);
@@ -193,11 +194,13 @@ void RefreshAfterTransition(HWND Window);
 
 // A new bitmap of Rect painted off-screen by the control and its child
 // windows; nil for a control without a window.
-vcl::TBitmap* RenderControlToBitmap(vcl::TControl* Control, const vcl::TRect& Rect, bool ClientCoordinates = true,
-                                    bool UseWindowRegion = false, vcl::TPixelFormat PixelFormat = vcl::pfDevice);
+std::unique_ptr<vcl::TBitmap> RenderControlToBitmap(vcl::TControl* Control, const vcl::TRect& Rect,
+                                                    bool ClientCoordinates = true, bool UseWindowRegion = false,
+                                                    vcl::TPixelFormat PixelFormat = vcl::pfDevice);
 // StopWindow and the siblings above it are left out.
-vcl::TBitmap* RenderWindowToBitmap(HWND Window, HWND StopWindow, vcl::TWinControl* Control, vcl::TRect Rect,
-                                   bool ClientCoordinates, bool UseWindowRegion, vcl::TPixelFormat PixelFormat);
+std::unique_ptr<vcl::TBitmap> RenderWindowToBitmap(HWND Window, HWND StopWindow, vcl::TWinControl* Control,
+                                                   vcl::TRect Rect, bool ClientCoordinates, bool UseWindowRegion,
+                                                   vcl::TPixelFormat PixelFormat);
 void RenderWindowToDC(HWND Window, HWND StopWindow, vcl::TWinControl* Control, HDC DC, const vcl::TRect& Rect,
                       bool CheckVisible, bool UseWindowRegion);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "effects/teRects.h"
 #include "effects/teRender.h"
@@ -103,28 +104,23 @@ void TWipeTransition::CreateBandBitmap(int Width, int Height) {
   const bool across = MovesAcross(d);
   const int bw = across ? band : Width + BandSlack, bh = across ? Height + BandSlack : band;
   RandSeed = BandSeed;
-  auto* b = new TBitmap;
-  try {
-    SetupBitmap(b, nullptr, bw, bh, pf1bit);
-    const int rowBytes = BytesPerScanline(bw, pf1bit, 32);
-    for (int y = 0; y < bh; ++y) std::memset(b->ScanLine(y), 0xFF, static_cast<size_t>(rowBytes));
-    // Black shows the new picture; the band is densest next to the new part.
-    const bool denseFirst = d == tedRight || d == tedDown;
-    const int length = across ? bh : bw;
-    for (int j = 0; j < band; ++j) {
-      int share = (100 * j) / band;
-      int t = denseFirst ? 100 - share : (share == 0 ? 1 : share);
-      for (int k = 0; k < length; ++k) {
-        if (Random(100) > t) continue;
-        int x = across ? j : k, y = across ? k : j;
-        b->ScanLine(y)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
-      }
+  auto b = std::make_unique<TBitmap>();
+  SetupBitmap(b.get(), nullptr, bw, bh, pf1bit);
+  const int rowBytes = BytesPerScanline(bw, pf1bit, 32);
+  for (int y = 0; y < bh; ++y) std::memset(b->ScanLine(y), 0xFF, static_cast<size_t>(rowBytes));
+  // Black shows the new picture; the band is densest next to the new part.
+  const bool denseFirst = d == tedRight || d == tedDown;
+  const int length = across ? bh : bw;
+  for (int j = 0; j < band; ++j) {
+    int share = (100 * j) / band;
+    int t = denseFirst ? 100 - share : (share == 0 ? 1 : share);
+    for (int k = 0; k < length; ++k) {
+      if (Random(100) > t) continue;
+      int x = across ? j : k, y = across ? k : j;
+      b->ScanLine(y)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
     }
-  } catch (...) {
-    delete b;
-    throw;
   }
-  BandBitmap = b;
+  BandBitmap = b.release();
   BandDirection = d;
 }
 

@@ -44,8 +44,6 @@ TTransitionEffect* TTransition::CreateEffect(const TTransition& Settings, TBitma
   const TTransitionTableRow& row = TransitionRow(Settings.TransitionNumber);
   TTransitionEffect* e = nullptr;
   switch (row.Kind) {
-    // Each animated kind gets its effect class here as the engine grows one;
-    // until then it changes slides with the plain cut.
     case ttBlend:
       e = new TBlendTransition(nullptr);
       break;

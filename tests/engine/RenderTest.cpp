@@ -130,12 +130,12 @@ TEST(Render, RefreshCodesComeAndGo) {
   RefreshAfterTransition(s.Wnd());
   EXPECT_EQ(s.Form->Tag, 0);  // read as a code and cleared
   s.Form->HelpContext = 0;
-  for (int i = 0; i < 3; ++i) b.reset(RenderControlToBitmap(s.Form.get(), Rect(0, 0, 8, 8)));
+  for (int i = 0; i < 3; ++i) b = RenderControlToBitmap(s.Form.get(), Rect(0, 0, 8, 8));
   EXPECT_EQ(s.Form->HelpContext, -17);
   RefreshAfterTransition(s.Wnd());
   EXPECT_EQ(s.Form->HelpContext, 0);
   s.Form->HelpContext = 5;
-  b.reset(RenderControlToBitmap(s.Form.get(), Rect(0, 0, 8, 8)));
+  b = RenderControlToBitmap(s.Form.get(), Rect(0, 0, 8, 8));
   EXPECT_EQ(s.Form->Tag, -17);
   RefreshAfterTransition(s.Wnd());
   EXPECT_EQ(s.Form->Tag, 0);
