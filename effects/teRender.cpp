@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vcl/Forms.h"
+#include "vcl/GdiObject.h"
 
 using namespace vcl;
 
@@ -129,9 +130,12 @@ HPALETTE CreateSystemPalette() {
 }
 
 void SetupBitmap(TBitmap* Bitmap, HPALETTE Palette, int Width, int Height, TPixelFormat PixelFormat) {
+  // Only an 8-bit bitmap keeps a palette; in any other format the one
+  // handed over goes here.
+  TGdiObject<HPALETTE> given(Palette);
   Bitmap->SetPixelFormat(PixelFormat);
   if (PixelFormat == pf1bit) Bitmap->SetMonochrome(true);
-  if (PixelFormat == pf8bit) Bitmap->SetPalette(Palette ? Palette : CreateSystemPalette());
+  if (PixelFormat == pf8bit) Bitmap->SetPalette(given ? given.Release() : CreateSystemPalette());
   Bitmap->SetWidth(Width);
   Bitmap->SetHeight(Height);
 }

@@ -39,7 +39,8 @@ int BytesPerScanline(const vcl::TBitmap* Bitmap, vcl::TPixelFormat PixelFormat, 
 // A logical palette of the system palette's entries; the caller owns it.
 HPALETTE CreateSystemPalette();
 // Format first (pf1bit monochrome; pf8bit takes Palette or a copy of the
-// system palette), then width, then height.
+// system palette), then width, then height. Palette is handed over in every
+// format: another format deletes it.
 void SetupBitmap(vcl::TBitmap* Bitmap, HPALETTE Palette, int Width, int Height, vcl::TPixelFormat PixelFormat);
 // Row addressing of a bottom-up bitmap: made after one GDI flush, so that
 // what GDI queued has reached the bits, then any row without another. Holds

@@ -46,6 +46,21 @@ TEST(Device, BitmapRowsReachEveryRowAfterQueuedDrawing) {
   EXPECT_EQ(none.RowBytes(), 0);
 }
 
+// The palette handed over is the bitmap's in 8 bits and of no use in any
+// other format: either way the caller no longer holds it.
+TEST(Device, SetupBitmapTakesThePaletteItIsGiven) {
+  for (vcl::TPixelFormat f : {vcl::pf1bit, vcl::pf8bit, vcl::pf16bit, vcl::pf24bit, vcl::pf32bit}) {
+    HPALETTE pal = CreateSystemPalette();
+    ASSERT_NE(pal, nullptr);
+    {
+      vcl::TBitmap b;
+      SetupBitmap(&b, pal, 8, 4, f);
+      if (f == vcl::pf8bit) EXPECT_EQ(b.Palette(), pal);
+    }
+    EXPECT_EQ(GetObjectType(pal), 0u) << "format " << int(f) << ": the palette outlived its bitmap";
+  }
+}
+
 TEST(Device, FormatForDepth) {
   struct Case {
     int Bits;
