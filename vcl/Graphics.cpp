@@ -72,10 +72,10 @@ RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 std::vector<RGBQUAD> MonoColors() { return {Quad(0, 0, 0), Quad(255, 255, 255)}; }
 
 std::vector<RGBQUAD> VgaColors() {
-  static const BYTE rgb[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                  {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                  {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                  {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  static const BYTE rgb[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                  {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                  {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                  {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
   std::vector<RGBQUAD> c;
   for (auto& e : rgb) c.push_back(Quad(e[0], e[1], e[2]));
   return c;
@@ -103,8 +103,7 @@ HPALETTE PaletteFromColors(const std::vector<RGBQUAD>& c) {
   auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
   lp->palVersion = 0x300;
   lp->palNumEntries = static_cast<WORD>(c.size());
-  for (size_t i = 0; i < c.size(); ++i)
-    lp->palPalEntry[i] = PALETTEENTRY{c[i].rgbRed, c[i].rgbGreen, c[i].rgbBlue, 0};
+  for (size_t i = 0; i < c.size(); ++i) lp->palPalEntry[i] = PALETTEENTRY{c[i].rgbRed, c[i].rgbGreen, c[i].rgbBlue, 0};
   return CreatePalette(lp);
 }
 
@@ -159,8 +158,7 @@ std::vector<uint8_t> MakeInfo(const TBitmap::DibFormat& f, int w, int h) {
 // Zero: the pixels come as a fresh DIB's, all zero; without it the caller
 // writes every one of them.
 HBITMAP CreateDib(const TBitmap::DibFormat& f, int w, int h, uint8_t*& pixels, bool Zero = true) {
-  if (static_cast<int64_t>(DibRowBytes(w, f.Bits)) * h > MaxBitmapBytes)
-    throw EOutOfResources(SOutOfResources);
+  if (static_cast<int64_t>(DibRowBytes(w, f.Bits)) * h > MaxBitmapBytes) throw EOutOfResources(SOutOfResources);
   if (HBITMAP kept = TakeKeptDib(f, w, h, Zero, pixels)) return kept;
   std::vector<uint8_t> info = MakeInfo(f, w, h);
   void* bits = nullptr;
@@ -360,13 +358,13 @@ void TCanvas::RealizeBrush() {
 }
 
 void TCanvas::RealizePen() {
-  if ((FState & csPenValid) && Pen.Color == FSelPen.Color && Pen.Width == FSelPen.Width &&
-      Pen.Style == FSelPen.Style && Pen.Mode == FSelPen.Mode)
+  if ((FState & csPenValid) && Pen.Color == FSelPen.Color && Pen.Width == FSelPen.Width && Pen.Style == FSelPen.Style &&
+      Pen.Mode == FSelPen.Mode)
     return;
   static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
-  static const int modes[] = {R2_BLACK,       R2_WHITE,      R2_NOP,        R2_NOT,        R2_COPYPEN,    R2_NOTCOPYPEN,
+  static const int modes[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,        R2_COPYPEN,  R2_NOTCOPYPEN,
                               R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN, R2_NOTMERGEPEN,
-                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,     R2_NOTXORPEN};
+                              R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
   HPEN p = CreatePen(styles[Pen.Style], Pen.Width, ColorToRGB(Pen.Color));
   SelectObject(FHandle, p);
   if (FPenHandle) DeleteObject(FPenHandle);
@@ -460,8 +458,8 @@ void TCanvas::StretchDraw(const TRect& r, const TGraphic* g) {
 void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
   RequiredState(csHandleValid | csFontValid | csBrushValid);
   source->RequiredState(csHandleValid | csFontValid | csBrushValid);
-  StretchBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), source->FHandle, src.Left, src.Top,
-             src.Width(), src.Height(), static_cast<DWORD>(CopyMode));
+  StretchBlt(FHandle, dest.Left, dest.Top, dest.Width(), dest.Height(), source->FHandle, src.Left, src.Top, src.Width(),
+             src.Height(), static_cast<DWORD>(CopyMode));
 }
 
 TColor TCanvas::Pixels(int x, int y) {
@@ -624,9 +622,7 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
   if (!SameFormat(f, FFormat)) Rebuild(f, FWidth, FHeight);
 }
 
-bool TBitmap::Monochrome() const {
-  return FFormat.Bits == 1 && SameColors(FFormat.Colors, MonoColors());
-}
+bool TBitmap::Monochrome() const { return FFormat.Bits == 1 && SameColors(FFormat.Colors, MonoColors()); }
 
 void TBitmap::SetMonochrome(bool mono) {
   if (mono == Monochrome()) return;
@@ -663,9 +659,7 @@ HPALETTE TBitmap::ReleasePalette() {
   return p;
 }
 
-uint8_t* TBitmap::ScanLine(int y) {
-  return const_cast<uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(y));
-}
+uint8_t* TBitmap::ScanLine(int y) { return const_cast<uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(y)); }
 
 const uint8_t* TBitmap::ScanLine(int y) const {
   if (!FPixels || y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
@@ -705,8 +699,12 @@ void TBitmap::SetHandle(HBITMAP h) {
     return;
   }
   // A device bitmap or a top-down DIB: copy it into a DIB of its depth.
-  FPixelFormat = f.Bits == 1 ? pf1bit : f.Bits == 4 ? pf4bit : f.Bits == 8 ? pf8bit : f.Bits == 16 ? pf15bit
-                 : f.Bits == 24 ? pf24bit : pf32bit;
+  FPixelFormat = f.Bits == 1    ? pf1bit
+                 : f.Bits == 4  ? pf4bit
+                 : f.Bits == 8  ? pf8bit
+                 : f.Bits == 16 ? pf15bit
+                 : f.Bits == 24 ? pf24bit
+                                : pf32bit;
   f = FPixelFormat == pf1bit ? DibFormat{1, BI_RGB, {}, MonoColors()} : FormatFor(FPixelFormat);
   uint8_t* pixels = nullptr;
   HBITMAP nb = CreateDib(f, w, hgt, pixels);
@@ -950,8 +948,7 @@ void TMetafile::LoadFromStream(TStream& s) {
   if (!m) fail();
   const uint8_t* bits = data.data() + m->BitsAt;
   if (m->Placeable) {
-    METAFILEPICT mfp{MM_ANISOTROPIC, MulDiv(m->BoxWidth, 2540, m->Inch), MulDiv(m->BoxHeight, 2540, m->Inch),
-                     nullptr};
+    METAFILEPICT mfp{MM_ANISOTROPIC, MulDiv(m->BoxWidth, 2540, m->Inch), MulDiv(m->BoxHeight, 2540, m->Inch), nullptr};
     HENHMETAFILE h = SetWinMetaFileBits(static_cast<UINT>(m->BitsBytes), bits, nullptr, &mfp);
     if (!h) fail();
     SetHandle(h);
@@ -1003,7 +1000,6 @@ TGraphic* TMetafile::Clone() const {
 }
 
 // Icon ---------------------------------------------------------------------------
-
 
 TIcon::TIcon() { FTransparent = true; }
 

@@ -60,8 +60,12 @@ constexpr TRect Bounds(LONG l, LONG t, LONG w, LONG h) { return {l, t, l + w, t 
 
 // Errors ------------------------------------------------------------------
 
-class EInvalidGraphic : public Exception { using Exception::Exception; };
-class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception {
+  using Exception::Exception;
+};
+class EInvalidGraphicOperation : public Exception {
+  using Exception::Exception;
+};
 
 // Colours -------------------------------------------------------------------
 
@@ -178,7 +182,16 @@ class TFont : public TPersistent {
 HFONT CreateFontHandle(const TFont& f);
 
 // Stored as one byte each in show files, in this order.
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle : uint8_t {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 
 class TBitmap;
 
@@ -201,8 +214,22 @@ class TBrush : public TPersistent {
 
 enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode : uint8_t {
-  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+  pmBlack,
+  pmWhite,
+  pmNop,
+  pmNot,
+  pmCopy,
+  pmNotCopy,
+  pmMergePenNot,
+  pmMaskPenNot,
+  pmMergeNotPen,
+  pmMaskNotPen,
+  pmMerge,
+  pmNotMerge,
+  pmMask,
+  pmNotMask,
+  pmXor,
+  pmNotXor
 };
 
 class TPen : public TPersistent {
@@ -280,8 +307,7 @@ class TCanvas : public TPersistent {
   // Takes our objects out of the DC; the next call selects them again.
   void Refresh();
 
-  enum : unsigned { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8,
-                    csAllValid = 15 };
+  enum : unsigned { csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8, csAllValid = 15 };
   // Makes the DC and the named objects current (raises when there is no DC).
   void RequiredState(unsigned state);
 
