@@ -30,23 +30,6 @@ const char* const SInvalidMetafile = "Metafile is not valid";
 const char* const SInvalidIcon = "Icon image is not valid";
 const char* const SOutOfResources = "Out of system resources";
 
-// The screen's facts, read once; any thread may ask.
-struct ScreenFacts {
-  int Bits;
-  int PixelsPerInch;
-  ScreenFacts() {
-    HDC dc = GetDC(nullptr);
-    Bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    PixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    if (PixelsPerInch <= 0) PixelsPerInch = 96;
-  }
-};
-const ScreenFacts& Screen() {
-  static const ScreenFacts facts;
-  return facts;
-}
-
 // A memory DC with a bitmap selected for the length of a scope.
 class MemDC {
  public:
@@ -173,6 +156,19 @@ HBITMAP CreateDib(const TBitmap::DibFormat& f, int w, int h, uint8_t*& pixels, b
 
 }  // namespace
 
+const TScreenFacts& ScreenFacts() {
+  static const TScreenFacts facts = [] {
+    TScreenFacts f;
+    HDC dc = GetDC(nullptr);
+    f.Bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    f.PixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    if (f.PixelsPerInch <= 0) f.PixelsPerInch = 96;
+    return f;
+  }();
+  return facts;
+}
+
 COLORREF ColorToRGB(TColor Color) {
   if (Color < 0) return GetSysColor(Color & 0xFF);
   return static_cast<COLORREF>(Color);
@@ -192,7 +188,7 @@ HPALETTE CopyPalette(HPALETTE p) {
 
 // Fonts, brushes, pens -----------------------------------------------------------
 
-TFont::TFont() : PixelsPerInch(Screen().PixelsPerInch) {}
+TFont::TFont() : PixelsPerInch(ScreenFacts().PixelsPerInch) {}
 
 int32_t TFont::Size() const { return -MulDiv(Height, 72, PixelsPerInch); }
 
@@ -517,7 +513,7 @@ TBitmap::DibFormat TBitmap::FormatFor(TPixelFormat pf) const {
   int bits = 32;
   switch (pf) {
     case pfDevice: {
-      int s = Screen().Bits;
+      int s = ScreenFacts().Bits;
       bits = s == 1 || s == 4 || s == 8 || s == 24 ? s : s == 15 || s == 16 ? 16 : 32;
       break;
     }
@@ -920,7 +916,7 @@ void TMetafile::SetHandle(HENHMETAFILE h) {
   if (!h) return;
   ENHMETAHEADER eh{};
   GetEnhMetaFileHeader(h, sizeof eh, &eh);
-  const int ppi = Screen().PixelsPerInch;
+  const int ppi = ScreenFacts().PixelsPerInch;
   FWidth = MulDiv(eh.rclFrame.right - eh.rclFrame.left, ppi, 2540);
   FHeight = MulDiv(eh.rclFrame.bottom - eh.rclFrame.top, ppi, 2540);
   if (FWidth <= 0 || FHeight <= 0) {
@@ -952,7 +948,7 @@ void TMetafile::LoadFromStream(TStream& s) {
     HENHMETAFILE h = SetWinMetaFileBits(static_cast<UINT>(m->BitsBytes), bits, nullptr, &mfp);
     if (!h) fail();
     SetHandle(h);
-    const int ppi = Screen().PixelsPerInch;
+    const int ppi = ScreenFacts().PixelsPerInch;
     FWidth = MulDiv(m->BoxWidth, ppi, m->Inch);
     FHeight = MulDiv(m->BoxHeight, ppi, m->Inch);
     return;

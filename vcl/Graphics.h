@@ -127,6 +127,14 @@ COLORREF ColorToRGB(TColor Color);
 // A new palette with the same entries (0 for 0); the caller owns it.
 HPALETTE CopyPalette(HPALETTE p);
 
+// The screen's bits per pixel and logical pixels per inch, read once; any
+// thread may ask.
+struct TScreenFacts {
+  int Bits = 0;
+  int PixelsPerInch = 0;
+};
+const TScreenFacts& ScreenFacts();
+
 // Fonts, brushes, pens: plain data -----------------------------------------
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
