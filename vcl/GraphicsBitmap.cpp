@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BitmapReuse.h"
 #include "BmpFormat.h"
 #include "BmpRle.h"
+#include "GdiObject.h"
 
 namespace vcl {
 
@@ -62,11 +64,9 @@ std::vector<RGBQUAD> PaletteColors(HPALETTE p, int maxCount) {
 
 std::vector<RGBQUAD> Default8BitColors() {
   HDC dc = GetDC(nullptr);
-  HPALETTE p = CreateHalftonePalette(dc);
+  TGdiObject<HPALETTE> p(CreateHalftonePalette(dc));
   ReleaseDC(nullptr, dc);
-  std::vector<RGBQUAD> c = PaletteColors(p, 256);
-  DeleteObject(p);
-  return c;
+  return PaletteColors(p.Get(), 256);
 }
 
 HPALETTE PaletteFromColors(const std::vector<RGBQUAD>& c) {
@@ -133,13 +133,11 @@ HBITMAP CreateDib(const TBitmap::DibFormat& f, int w, int h, uint8_t*& pixels, b
   if (HBITMAP kept = TakeKeptDib(f, w, h, Zero, pixels)) return kept;
   std::vector<uint8_t> info = MakeInfo(f, w, h);
   void* bits = nullptr;
-  HBITMAP b = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!b || !bits) {
-    if (b) DeleteObject(b);
-    throw EOutOfResources(SOutOfResources);
-  }
+  TGdiObject<HBITMAP> b(
+      CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!b || !bits) throw EOutOfResources(SOutOfResources);
   pixels = static_cast<uint8_t*>(bits);
-  return b;
+  return b.Release();
 }
 
 }  // namespace
@@ -152,9 +150,9 @@ static void ReleaseDib(HBITMAP h, uint8_t* pixels, const TBitmap::DibFormat& f, 
 }
 
 TBitmap::~TBitmap() {
-  delete FCanvas;
+  // The DIB leaves the canvas's DC first: a DIB still selected is neither kept nor deleted.
+  FreeContext();
   ReleaseDib(FHandle, FPixels, FFormat, FWidth, FHeight);
-  if (FPalette) DeleteObject(FPalette);
 }
 
 TBitmap::DibFormat TBitmap::FormatFor(TPixelFormat pf) const {
@@ -183,7 +181,7 @@ TBitmap::DibFormat TBitmap::FormatFor(TPixelFormat pf) const {
   }
   f.Bits = static_cast<uint16_t>(bits);
   if (bits <= 8) {
-    if (FPalette) f.Colors = PaletteColors(FPalette, 1 << bits);
+    if (FPalette) f.Colors = PaletteColors(FPalette.Get(), 1 << bits);
     if (f.Colors.empty()) f.Colors = bits == 1 ? MonoColors() : bits == 4 ? VgaColors() : Default8BitColors();
   }
   return f;
@@ -205,8 +203,7 @@ void TBitmap::Adopt(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int w, int
 
 // A picture read from a file brings its own colours: the palette goes.
 void TBitmap::AdoptLoaded(HBITMAP h, uint8_t* pixels, const DibFormat& fmt, int w, int hgt) {
-  if (FPalette) DeleteObject(FPalette);
-  FPalette = nullptr;
+  FPalette.Reset();
   FPixelFormat = PixelFormatOf(fmt);
   Adopt(h, pixels, fmt, w, hgt);
 }
@@ -219,14 +216,9 @@ void TBitmap::Rebuild(const DibFormat& fmt, int w, int h, bool Fill) {
     return;
   }
   uint8_t* pixels = nullptr;
-  if (!Fill && !FHandle) {
-    HBITMAP nb = CreateDib(fmt, w, h, pixels, false);
-    Adopt(nb, pixels, fmt, w, h);
-    return;
-  }
-  HBITMAP nb = CreateDib(fmt, w, h, pixels, false);
-  try {
-    MemDC dst(nb);
+  TGdiObject<HBITMAP> nb(CreateDib(fmt, w, h, pixels, false));
+  if (Fill || FHandle) {
+    MemDC dst(nb.Get());
     RECT all{0, 0, w, h};
     ::FillRect(dst, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (FHandle) {
@@ -238,11 +230,8 @@ void TBitmap::Rebuild(const DibFormat& fmt, int w, int h, bool Fill) {
       BitBlt(dst, 0, 0, std::min(w, FWidth), std::min(h, FHeight), src, 0, 0, SRCCOPY);
     }
     GdiFlush();
-  } catch (...) {
-    DeleteObject(nb);
-    throw;
   }
-  Adopt(nb, pixels, fmt, w, h);
+  Adopt(nb.Release(), pixels, fmt, w, h);
 }
 
 void TBitmap::SetSize(int w, int h) {
@@ -283,14 +272,13 @@ void TBitmap::SetMonochrome(bool mono) {
 }
 
 HPALETTE TBitmap::Palette() const {
-  if (!FPalette && FFormat.Bits <= 8 && !FFormat.Colors.empty()) FPalette = PaletteFromColors(FFormat.Colors);
-  return FPalette;
+  if (!FPalette && FFormat.Bits <= 8 && !FFormat.Colors.empty()) FPalette.Reset(PaletteFromColors(FFormat.Colors));
+  return FPalette.Get();
 }
 
 void TBitmap::SetPalette(HPALETTE p) {
-  if (p == FPalette) return;
-  if (FPalette) DeleteObject(FPalette);
-  FPalette = p;
+  if (p == FPalette.Get()) return;
+  FPalette.Reset(p);
   if (p && FFormat.Bits <= 8) {
     DibFormat f = FFormat;
     f.Colors = PaletteColors(p, 1 << f.Bits);
@@ -298,23 +286,23 @@ void TBitmap::SetPalette(HPALETTE p) {
   }
 }
 
-HPALETTE TBitmap::ReleasePalette() {
-  HPALETTE p = FPalette;
-  FPalette = nullptr;
-  return p;
-}
+HPALETTE TBitmap::ReleasePalette() { return FPalette.Release(); }
 
-uint8_t* TBitmap::ScanLine(int y) { return const_cast<uint8_t*>(static_cast<const TBitmap*>(this)->ScanLine(y)); }
+uint8_t* TBitmap::ScanLine(int y) { return Row(y); }
 
-const uint8_t* TBitmap::ScanLine(int y) const {
+const uint8_t* TBitmap::ScanLine(int y) const { return Row(y); }
+
+uint8_t* TBitmap::Row(int y) const {
   if (!FPixels || y < 0 || y >= FHeight) throw EInvalidGraphicOperation("Scan line index out of range");
   GdiFlush();  // drawing still queued in GDI must reach the bits first
   return FPixels + static_cast<size_t>(FHeight - 1 - y) * static_cast<size_t>(DibRowBytes(FWidth, FFormat.Bits));
 }
 
-TCanvas* TBitmap::Canvas() {
-  if (!FCanvas) FCanvas = new TBitmapCanvas(this);
-  return FCanvas;
+TCanvas* TBitmap::Canvas() { return BitmapCanvas(); }
+
+TBitmapCanvas* TBitmap::BitmapCanvas() const {
+  if (!FCanvas) FCanvas = std::make_unique<TBitmapCanvas>(this);
+  return FCanvas.get();
 }
 
 void TBitmap::SetHandle(HBITMAP h) {
@@ -352,16 +340,16 @@ void TBitmap::SetHandle(HBITMAP h) {
                                 : pf32bit;
   f = FPixelFormat == pf1bit ? DibFormat{1, BI_RGB, {}, MonoColors()} : FormatFor(FPixelFormat);
   uint8_t* pixels = nullptr;
-  HBITMAP nb = CreateDib(f, w, hgt, pixels);
+  TGdiObject<HBITMAP> nb(CreateDib(f, w, hgt, pixels));
   {
-    MemDC dst(nb), src(h);
+    MemDC dst(nb.Get()), src(h);
     SetTextColor(dst, RGB(0, 0, 0));
     SetBkColor(dst, RGB(255, 255, 255));
     BitBlt(dst, 0, 0, w, hgt, src, 0, 0, SRCCOPY);
     GdiFlush();
   }
   DeleteObject(h);
-  Adopt(nb, pixels, f, w, hgt);
+  Adopt(nb.Release(), pixels, f, w, hgt);
 }
 
 HBITMAP TBitmap::ReleaseHandle() {
@@ -377,7 +365,7 @@ TColor TBitmap::TransparentColor() const {
   if (FTransparentColor != clDefault) return FTransparentColor;
   if (Empty()) return clDefault;
   if (Monochrome()) return clWhite;
-  return const_cast<TBitmap*>(this)->Canvas()->Pixels(0, FHeight - 1);
+  return BitmapCanvas()->Pixels(0, FHeight - 1);
 }
 
 void TBitmap::Assign(const TPersistent* Source) {
@@ -391,7 +379,7 @@ void TBitmap::Assign(const TPersistent* Source) {
     return;
   }
   if (b == this) return;
-  HPALETTE pal = b->FPalette ? CopyPalette(b->FPalette) : nullptr;
+  TGdiObject<HPALETTE> pal(CopyPalette(b->FPalette.Get()));
   if (b->FHandle) {
     uint8_t* pixels = nullptr;
     HBITMAP nb = CreateDib(b->FFormat, b->FWidth, b->FHeight, pixels);
@@ -403,8 +391,7 @@ void TBitmap::Assign(const TPersistent* Source) {
     FWidth = b->FWidth;
     FHeight = b->FHeight;
   }
-  if (FPalette) DeleteObject(FPalette);
-  FPalette = pal;
+  FPalette = std::move(pal);
   FPixelFormat = b->FPixelFormat;
   FTransparent = b->FTransparent;
   FTransparentColor = b->FTransparentColor;
@@ -413,8 +400,8 @@ void TBitmap::Assign(const TPersistent* Source) {
 void TBitmap::Draw(TCanvas* canvas, const TRect& r) const {
   if (Empty()) return;
   HDC dst = canvas->Handle();
-  HDC src = const_cast<TBitmap*>(this)->Canvas()->Handle();
-  HPALETTE pal = FFormat.Bits <= 8 ? Palette() : FPalette;
+  HDC src = BitmapCanvas()->Handle();
+  HPALETTE pal = FFormat.Bits <= 8 ? Palette() : FPalette.Get();
   HPALETTE oldPal = nullptr;
   if (pal) {
     oldPal = SelectPalette(dst, pal, TRUE);
@@ -479,18 +466,13 @@ void TBitmap::LoadFromStream(TStream& s) {
   const int w = L.Width, h = L.Height;
   const int64_t row = DibRowBytes(w, L.Bits);
   uint8_t* pixels = nullptr;
-  HBITMAP nb = CreateDib(f, w, h, pixels);
-  try {
-    if (L.TopDown) {
-      for (int y = h - 1; y >= 0; --y) s.ReadBuffer(pixels + row * y, static_cast<int32_t>(row));
-    } else {
-      s.ReadBuffer(pixels, static_cast<int32_t>(L.DataBytes));
-    }
-  } catch (...) {
-    DeleteObject(nb);
-    throw;
+  TGdiObject<HBITMAP> nb(CreateDib(f, w, h, pixels));
+  if (L.TopDown) {
+    for (int y = h - 1; y >= 0; --y) s.ReadBuffer(pixels + row * y, static_cast<int32_t>(row));
+  } else {
+    s.ReadBuffer(pixels, static_cast<int32_t>(L.DataBytes));
   }
-  AdoptLoaded(nb, pixels, f, w, h);
+  AdoptLoaded(nb.Release(), pixels, f, w, h);
 }
 
 // Run-length data, from the stream's position on. Damaged data still gives
@@ -502,16 +484,11 @@ void TBitmap::LoadRle(TStream& s, const TBmpLayout& L, const DibFormat& f) {
   const int w = L.Width, h = L.Height;
   const size_t row = static_cast<size_t>(DibRowBytes(w, f.Bits));
   uint8_t* pixels = nullptr;
-  HBITMAP nb = CreateDib(f, w, h, pixels);
+  TGdiObject<HBITMAP> nb(CreateDib(f, w, h, pixels));
   GdiFlush();
   const TRleResult r = DecodeBmpRle(data, f.Bits, w, h, {pixels, row * static_cast<size_t>(h)}, row);
-  try {
-    s.Seek(dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
-  } catch (...) {
-    DeleteObject(nb);
-    throw;
-  }
-  AdoptLoaded(nb, pixels, f, w, h);
+  s.Seek(dataAt + static_cast<int64_t>(r.Consumed), soBeginning);
+  AdoptLoaded(nb.Release(), pixels, f, w, h);
 }
 
 void TBitmap::SaveToStream(TStream& s) const {

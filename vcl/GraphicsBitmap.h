@@ -2,9 +2,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "BmpFormat.h"
+#include "GdiObject.h"
 #include "GraphicsBase.h"
 #include "GraphicsCanvas.h"
 
@@ -102,22 +104,26 @@ class TBitmap : public TGraphic {
   void Adopt(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void AdoptLoaded(HBITMAP b, uint8_t* pixels, const DibFormat& fmt, int w, int h);
   void FreeContext() const;
+  // The canvas, made when first asked for; a const bitmap draws from it too.
+  TBitmapCanvas* BitmapCanvas() const;
+  // What both ScanLines give.
+  uint8_t* Row(int y) const;
 
   int FWidth = 0, FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;
   DibFormat FFormat;
   HBITMAP FHandle = nullptr;
   uint8_t* FPixels = nullptr;  // the DIB's bottom row
-  mutable HPALETTE FPalette = nullptr;
+  mutable TGdiObject<HPALETTE> FPalette;
   TColor FTransparentColor = clDefault;
-  mutable TBitmapCanvas* FCanvas = nullptr;
+  mutable std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
 // A bitmap's canvas: a memory DC of its own (not tied to any thread's windows).
 class TBitmapCanvas : public TCanvas {
   VCL_DECLARE_CLASS(TBitmapCanvas)
  public:
-  explicit TBitmapCanvas(TBitmap* b) : FBitmap(b) {}
+  explicit TBitmapCanvas(const TBitmap* b) : FBitmap(b) {}
   ~TBitmapCanvas() override;
   // Closes the memory DC (the bitmap is about to change).
   void FreeContext();
@@ -126,7 +132,7 @@ class TBitmapCanvas : public TCanvas {
   void CreateHandle() override;
 
  private:
-  TBitmap* FBitmap;
+  const TBitmap* FBitmap;
   HGDIOBJ FOldBitmap = nullptr;
 };
 

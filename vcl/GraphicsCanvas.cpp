@@ -54,11 +54,9 @@ void TCanvas::DeselectHandles() {
     SelectObject(FHandle, GetStockObject(HOLLOW_BRUSH));
     SelectObject(FHandle, GetStockObject(SYSTEM_FONT));
   }
-  for (HGDIOBJ* h : {reinterpret_cast<HGDIOBJ*>(&FFontHandle), reinterpret_cast<HGDIOBJ*>(&FBrushHandle),
-                     reinterpret_cast<HGDIOBJ*>(&FPenHandle)}) {
-    if (*h) DeleteObject(*h);
-    *h = nullptr;
-  }
+  FFontHandle.Reset();
+  FBrushHandle.Reset();
+  FPenHandle.Reset();
   FState &= ~(csFontValid | csBrushValid | csPenValid);
 }
 
@@ -66,8 +64,7 @@ void TCanvas::RealizeFont() {
   if (!(FState & csFontValid) || !Font.SameShape(FSelFont)) {
     HFONT f = CreateFontHandle(Font);
     SelectObject(FHandle, f);
-    if (FFontHandle) DeleteObject(FFontHandle);
-    FFontHandle = f;
+    FFontHandle.Reset(f);
     FState |= csFontValid;
   }
   FSelFont = Font;
@@ -92,8 +89,7 @@ void TCanvas::RealizeBrush() {
     b = CreateHatchBrush(hatch[Brush.Style - bsHorizontal], rgb);
   }
   SelectObject(FHandle, b);
-  if (FBrushHandle) DeleteObject(FBrushHandle);
-  FBrushHandle = b;
+  FBrushHandle.Reset(b);
   // Hatches draw only their lines; gaps keep what is underneath.
   if (Brush.Style == bsSolid) {
     SetBkColor(FHandle, rgb);
@@ -119,8 +115,7 @@ void TCanvas::RealizePen() {
                               R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
   HPEN p = CreatePen(styles[Pen.Style], Pen.Width, ColorToRGB(Pen.Color));
   SelectObject(FHandle, p);
-  if (FPenHandle) DeleteObject(FPenHandle);
-  FPenHandle = p;
+  FPenHandle.Reset(p);
   SetROP2(FHandle, modes[Pen.Mode]);
   FSelPen = Pen;
   FState |= csPenValid;
@@ -152,7 +147,7 @@ void TCanvas::LineTo(int x, int y) {
 
 void TCanvas::FillRect(const TRect& r) {
   RequiredState(csHandleValid | csBrushValid);
-  ::FillRect(FHandle, AsRECT(r), FBrushHandle);
+  ::FillRect(FHandle, AsRECT(r), FBrushHandle.Get());
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {

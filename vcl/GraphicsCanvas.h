@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "GdiObject.h"
 #include "GraphicsBase.h"
 
 namespace vcl {
@@ -88,9 +89,9 @@ class TCanvas : public TPersistent {
 
   HDC FHandle = nullptr;
   unsigned FState = 0;
-  HFONT FFontHandle = nullptr;
-  HBRUSH FBrushHandle = nullptr;
-  HPEN FPenHandle = nullptr;
+  TGdiObject<HFONT> FFontHandle;
+  TGdiObject<HBRUSH> FBrushHandle;
+  TGdiObject<HPEN> FPenHandle;
   TFont FSelFont;  // what FFontHandle was made from
   TBrush FSelBrush;
   uint32_t FSelBrushSerial = 0;

@@ -8,31 +8,27 @@ namespace vcl {
 
 VCL_IMPLEMENT_CLASS(TPicture, TPersistent)
 
-TPicture::~TPicture() { delete FGraphic; }
-
 void TPicture::SetGraphic(const TGraphic* g) {
-  if (g == FGraphic) return;
-  TGraphic* copy = g ? g->Clone() : nullptr;
-  delete FGraphic;
-  FGraphic = copy;
+  if (g == FGraphic.get()) return;
+  FGraphic.reset(g ? g->Clone() : nullptr);
   Changed();
 }
 
 TBitmap* TPicture::Bitmap() {
-  if (auto* b = dynamic_cast<TBitmap*>(FGraphic)) return b;
+  if (auto* b = dynamic_cast<TBitmap*>(FGraphic.get())) return b;
   auto nb = std::make_unique<TBitmap>();
-  if (FGraphic) nb->Assign(FGraphic);
-  delete FGraphic;
-  FGraphic = nb.release();
+  TBitmap* b = nb.get();
+  if (FGraphic) b->Assign(FGraphic.get());
+  FGraphic = std::move(nb);
   Changed();
-  return static_cast<TBitmap*>(FGraphic);
+  return b;
 }
 
 void TPicture::Assign(const TPersistent* Source) {
   if (!Source) {
     SetGraphic(nullptr);
   } else if (auto* p = dynamic_cast<const TPicture*>(Source)) {
-    if (p != this) SetGraphic(p->FGraphic);
+    if (p != this) SetGraphic(p->FGraphic.get());
   } else if (auto* g = dynamic_cast<const TGraphic*>(Source)) {
     SetGraphic(g);
   } else {
@@ -42,7 +38,7 @@ void TPicture::Assign(const TPersistent* Source) {
 
 void TPicture::AssignTo(TPersistent* Dest) const {
   if (FGraphic && dynamic_cast<TGraphic*>(Dest)) {
-    Dest->Assign(FGraphic);
+    Dest->Assign(FGraphic.get());
     return;
   }
   TPersistent::AssignTo(Dest);

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "GraphicsBase.h"
 
 namespace vcl {
@@ -8,11 +10,11 @@ class TPicture : public TPersistent {
   VCL_DECLARE_CLASS(TPicture)
  public:
   TPicture() = default;
-  ~TPicture() override;
+  ~TPicture() override = default;
   TPicture(const TPicture&) = delete;
   TPicture& operator=(const TPicture&) = delete;
 
-  TGraphic* Graphic() const { return FGraphic; }
+  TGraphic* Graphic() const { return FGraphic.get(); }
   // Keeps its own copy of g (nullptr empties the picture).
   void SetGraphic(const TGraphic* g);
   // The graphic as a bitmap: another kind of graphic is first drawn into a
@@ -32,7 +34,7 @@ class TPicture : public TPersistent {
 
  private:
   void Changed();
-  TGraphic* FGraphic = nullptr;
+  std::unique_ptr<TGraphic> FGraphic;
 };
 
 }  // namespace vcl
