@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Graphics.h"
+#include "GraphicsBitmap.h"
 
 namespace vcl {
 

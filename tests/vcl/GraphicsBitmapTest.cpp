@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
+#include "tests/support/GdiHeadroom.h"
 #include "vcl/Graphics.h"
 
 using namespace vcl;
@@ -40,8 +43,8 @@ TEST_P(BitmapRows, RowsArePaddedToFourBytesAndBottomUp) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BitmapRows,
                          testing::Values(RowCase{pf1bit, 1, 4}, RowCase{pf4bit, 4, 8}, RowCase{pf8bit, 8, 12},
-                                         RowCase{pf15bit, 16, 20}, RowCase{pf16bit, 16, 20},
-                                         RowCase{pf24bit, 24, 32}, RowCase{pf32bit, 32, 40}));
+                                         RowCase{pf15bit, 16, 20}, RowCase{pf16bit, 16, 20}, RowCase{pf24bit, 24, 32},
+                                         RowCase{pf32bit, 32, 40}));
 
 }  // namespace
 
@@ -234,6 +237,72 @@ TEST(Bitmap, OversizedBitmapsRaiseOutOfResources) {
   EXPECT_TRUE(b.Empty() || b.Handle() == nullptr);
   b.SetSize(2, 2);
   EXPECT_EQ(At(b, 1, 1), clWhite);
+}
+
+// Takes every GDI handle but Left for as long as it lives.
+class GdiHog {
+ public:
+  explicit GdiHog(int Left) {
+    while (HRGN r = CreateRectRgn(0, 0, 1, 1)) FRgns.push_back(r);
+    for (int i = 0; i < Left && !FRgns.empty(); ++i) {
+      DeleteObject(FRgns.back());
+      FRgns.pop_back();
+    }
+  }
+  ~GdiHog() {
+    for (HRGN r : FRgns) DeleteObject(r);
+  }
+  GdiHog(const GdiHog&) = delete;
+  GdiHog& operator=(const GdiHog&) = delete;
+
+ private:
+  std::vector<HRGN> FRgns;
+};
+
+HPALETTE FourColours() {
+  std::vector<uint8_t> buf(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 4;
+  lp->palPalEntry[1] = {255, 0, 0, 0};
+  return CreatePalette(lp);
+}
+
+// With one GDI handle left, each of these makes one object and then fails to
+// make a second: the first must not outlive the failure.
+TEST(Bitmap, RunningOutOfGdiHandlesHalfwayLeavesNoObjectBehind) {
+  TBitmap paletted;
+  paletted.SetPixelFormat(pf8bit);
+  paletted.SetPalette(FourColours());
+  paletted.SetSize(4, 4);
+  HDC screen = GetDC(nullptr);
+  HBITMAP device = CreateCompatibleBitmap(screen, 5, 4);
+  ReleaseDC(nullptr, screen);
+  struct Case {
+    const char* What;
+    std::function<void(TBitmap&)> Prepare, Fail;
+  };
+  const Case cases[] = {
+      // the palette's copy takes the last handle, the DIB finds none
+      {"a copy of a bitmap with a palette", {}, [&](TBitmap& b) { b.Assign(&paletted); }},
+      // the DIB takes it, the memory DC to copy into finds none
+      {"a device bitmap adopted", {}, [&](TBitmap& b) { b.SetHandle(device); }},
+      // the new DIB takes it, the DC to copy the old picture into finds none
+      {"a resize that keeps the picture", [](TBitmap& b) { MakeSolid(b, 4, 4, clRed); },
+       [](TBitmap& b) { b.SetSize(8, 8); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TBitmap b;
+    if (c.Prepare) c.Prepare(b);
+    const int before = GdiHeadroom();
+    {
+      GdiHog hog(1);
+      EXPECT_THROW(c.Fail(b), EOutOfResources);
+    }
+    EXPECT_EQ(GdiHeadroom(), before) << "a GDI object was left behind";
+  }
+  DeleteObject(device);
 }
 
 }  // namespace
