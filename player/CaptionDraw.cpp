@@ -118,9 +118,9 @@ int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -(
 void DrawWalkedLines(HDC dc, const TCaptionBlock& Block, const TRect& TextRect, int First, int Last, UINT Flags) {
   const int count = static_cast<int>(Block.LineStarts.size());
   const size_t from = static_cast<size_t>(Block.LineStarts[First]);
-  const size_t to = Last == count - 1 ? Block.Wide.size()
-                                      : std::min(Block.Wide.size(), static_cast<size_t>(Block.LineStarts[Last]) +
-                                                                        DrawTextLineBuffer);
+  const size_t to = Last == count - 1
+                        ? Block.Wide.size()
+                        : std::min(Block.Wide.size(), static_cast<size_t>(Block.LineStarts[Last]) + DrawTextLineBuffer);
   const int lastTop = TextRect.Top + Last * Block.LineHeight;
   RECT r{TextRect.Left, TextRect.Top + First * Block.LineHeight, TextRect.Right,
          Last == count - 1 ? TextRect.Bottom : lastTop + Block.LineHeight - 1};
@@ -224,8 +224,10 @@ void PaintCaption(const TSlideCaption* Caption, const TCaptionBlock& Block, TCan
   UINT flags = DT_WORDBREAK | DT_NOPREFIX | (Caption->FSingleLine ? DT_SINGLELINE : 0);
   // A stored alignment byte outside 0..2 draws left-aligned rather than
   // adding unrelated DrawText flags.
-  if (Caption->FAlignment == 1) flags |= DT_CENTER;
-  else if (Caption->FAlignment == 2) flags |= DT_RIGHT;
+  if (Caption->FAlignment == 1)
+    flags |= DT_CENTER;
+  else if (Caption->FAlignment == 2)
+    flags |= DT_RIGHT;
 
   Canvas->RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid | TCanvas::csBrushValid);
   HDC dc = Canvas->Handle();

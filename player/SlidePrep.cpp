@@ -23,9 +23,7 @@ bool PasswordVerified = false;
 
 namespace {
 
-bool NeedsExtracting(const std::string& Name, const std::string& Path) {
-  return !Name.empty() && !FileExists(Path);
-}
+bool NeedsExtracting(const std::string& Name, const std::string& Path) { return !Name.empty() && !FileExists(Path); }
 
 }  // namespace
 
@@ -190,14 +188,9 @@ TSlidePrepForm::~TSlidePrepForm() {
 
 void TSlidePrepForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_SHOWNEXTSLIDE:
-      WMShowNextSlide();
-      return;
-    case WM_ERASEBKGND:
-      WMEraseBkgnd(Message);
-      return;
-    default:
-      TForm::Dispatch(Message);
+    case WM_SHOWNEXTSLIDE: WMShowNextSlide(); return;
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); return;
+    default: TForm::Dispatch(Message);
   }
 }
 
@@ -389,27 +382,17 @@ void TSlidePrepForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
   switch (Key) {
     case VK_SPACE:
     case VK_PAUSE:
-    case 'P':
-      FPaused = true;
-      break;
-    case VK_ESCAPE:
-      FStopping = true;
-      break;
-    case VK_F1:
-      Application->HelpContext(HelpContext);
-      break;
+    case 'P': FPaused = true; break;
+    case VK_ESCAPE: FStopping = true; break;
+    case VK_F1: Application->HelpContext(HelpContext); break;
   }
   if (FPaused || FStopping) Key = VK_RETURN;
   switch (Key) {
     case VK_RETURN:
     case VK_ESCAPE:
-    case VK_RIGHT:
-      SkipToNextSlide();
-      break;
+    case VK_RIGHT: SkipToNextSlide(); break;
     case VK_BACK:
-    case VK_LEFT:
-      StepBack();
-      break;
+    case VK_LEFT: StepBack(); break;
   }
 }
 
@@ -628,20 +611,11 @@ void TSlidePrepForm::WMShowNextSlide() {
   int count = FShow->SlideCount();
   if (FNextIndex >= 0 && FNextIndex < count && !FStopping) StartImageLoad();
   switch (s->Duration) {
-    case sdForeSoundEnded:
-      WatchSoundEnd(0);
-      break;
-    case sdBackSoundEnded:
-      WatchSoundEnd(1);
-      break;
-    case sdForeSoundSync:
-      WatchSoundSync(0, s->Additional_Time);
-      break;
-    case sdBackSoundSync:
-      WatchSoundSync(1, s->Additional_Time);
-      break;
-    default:
-      break;
+    case sdForeSoundEnded: WatchSoundEnd(0); break;
+    case sdBackSoundEnded: WatchSoundEnd(1); break;
+    case sdForeSoundSync: WatchSoundSync(0, s->Additional_Time); break;
+    case sdBackSoundSync: WatchSoundSync(1, s->Additional_Time); break;
+    default: break;
   }
   FRemaining = RemainingAfterPresent(s->Duration, s->Additional_Time, GetTickCount() - t0, HasSound(0), HasSound(1));
   SlideTimer->SetInterval(ClampSlideInterval(FRemaining));
@@ -666,7 +640,7 @@ void TSlidePrepForm::FindNextSlide() {
 
 bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
   TTransition* transition = Slide->Style_Sheet_Options.Contains(ssTransition) ? FShow->FStyleSheet->FTransition.get()
-                                                                                 : Slide->FTransition.get();
+                                                                              : Slide->FTransition.get();
   if (Slide->Spacer) {
     FTransitionTime = 0;
   } else {
@@ -688,9 +662,10 @@ bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
     }
     transition->Region = FDirtyRegion;
     try {
-      transition->Run(work, SlideCanvas, Slide,
-                      [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
-                      FShow->FStyleSheet->FRandomTransitions, 0, nullptr, nullptr, true);
+      transition->Run(
+          work, SlideCanvas, Slide,
+          [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
+          FShow->FStyleSheet->FRandomTransitions, 0, nullptr, nullptr, true);
     } catch (...) {
       transition->Region = nullptr;
       if (FDirtyRegion) DeleteObject(FDirtyRegion);

@@ -59,8 +59,8 @@ bool SlideTimerRunsFor(TSlideDurationType Rule, bool Video, bool HaveForeSound, 
 // The time the slide still has once it is on screen, by its rule: the rule's
 // time less what the slide change took for the time rule, 1500 ms for a
 // sync rule on an empty channel, else 0.
-int32_t RemainingAfterPresent(TSlideDurationType Rule, int32_t AdditionalTime, uint32_t ElapsedMs,
-                              bool HaveForeSound, bool HaveBackSound);
+int32_t RemainingAfterPresent(TSlideDurationType Rule, int32_t AdditionalTime, uint32_t ElapsedMs, bool HaveForeSound,
+                              bool HaveBackSound);
 
 // A keyboard message ($100..$108) for Wnd waits in the queue. The message is
 // left where it is.
@@ -123,8 +123,8 @@ class TSlidePrepForm : public vcl::TForm {
  public:
   // Built with the application as owner; the creator sets FLoop and
   // FHideCursor before it shows the window.
-  TSlidePrepForm(vcl::TComponent* AOwner, int StartIndex, vcl::TPoint ShowScreenSize, TSlideShow* Show,
-                 bool Windowed, bool ScreenSaver, vcl::TZipMaster* ZipMaster);
+  TSlidePrepForm(vcl::TComponent* AOwner, int StartIndex, vcl::TPoint ShowScreenSize, TSlideShow* Show, bool Windowed,
+                 bool ScreenSaver, vcl::TZipMaster* ZipMaster);
   ~TSlidePrepForm() override;
 
   vcl::TImage* SlideCanvas;

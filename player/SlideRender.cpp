@@ -299,12 +299,8 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
         dy = static_cast<int>(m - bounds.Top);
         break;
       }
-      case tedUp:
-        newH = static_cast<int64_t>(bounds.Bottom) + bounds.Top;
-        break;
-      default:
-        newW = static_cast<int64_t>(bounds.Right) + bounds.Left;
-        break;
+      case tedUp: newH = static_cast<int64_t>(bounds.Bottom) + bounds.Top; break;
+      default: newW = static_cast<int64_t>(bounds.Right) + bounds.Left; break;
     }
     newW = std::max<int64_t>(newW, Bitmap->Width());
     newH = std::max<int64_t>(newH, Bitmap->Height());
@@ -356,8 +352,8 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
   if (TSlideShow* show = Slide->FSlideShow) {
     for (auto& c : show->FStyleSheet->FExtraCaptions) {
       TRect out;
-      DrawCaption(c.get(), Bitmap->Canvas(), Bitmap->Width(), Bitmap->Height(), ScreenSize, Slide,
-                  Slide->FSlideNumber, false, nullptr, out);
+      DrawCaption(c.get(), Bitmap->Canvas(), Bitmap->Width(), Bitmap->Height(), ScreenSize, Slide, Slide->FSlideNumber,
+                  false, nullptr, out);
     }
   }
 }
