@@ -1,7 +1,9 @@
 // The playback window: plays a show full screen, slide after slide, keeps
-// the next slide prepared one step ahead on a worker thread and turns input
-// into commands. The decisions it takes stand as small functions at the top
-// so they can be checked without a show.
+// the next slide prepared one step ahead (its files extracted and read on a
+// worker thread, SlidePrepLoadThread.h; its picture decoded and drawn here)
+// and turns input into commands. The decisions it takes stand as small
+// functions at the top (SlidePrepRules.cpp) so they can be checked without a
+// show; the sound scheduling is SlidePrepSound.cpp.
 #pragma once
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "effects/TransEffTypes.h"
+#include "player/SlidePrepLoadThread.h"
 #include "player/SlideShow.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
@@ -92,29 +95,6 @@ bool PasswordCheckApplies(const std::string& SystemFolder);
 // The go-to-slide command's choice: shows the dialog with Index preselected
 // and answers True with the chosen index in Index, or False when cancelled.
 bool ChooseSlideToGoTo(TSlideShow* Show, int& Index);
-
-// The picture-load worker ------------------------------------------------------
-
-// Extracts what the next slide needs and reads its picture file into the
-// window's stream. It touches no window and no drawing object.
-class TImageLoadThread : public vcl::TThread {
- public:
-  TImageLoadThread(TSlideShow* Show, TSlide* Slide, vcl::TMemoryStream* Stream, vcl::TNotifyEvent OnTerminate,
-                   vcl::TZipMaster* ZipMaster);
-
-  TSlide* FSlide;
-  TSlideShow* FShow;
-  vcl::TMemoryStream* FStream;
-  vcl::TZipMaster* FZipMaster;
-
- protected:
-  void Execute() override;
-};
-
-// Reads the picture file at Path into Stream, without the "QVLB Encrypted"
-// marker when the file starts with it. A file shorter than the marker is not
-// read; a read error keeps what was copied so far.
-void ReadPictureFile(const std::string& Path, vcl::TMemoryStream& Stream);
 
 // The playback window -------------------------------------------------------------
 

@@ -155,37 +155,3 @@ bool PasswordCheckApplies(const std::string& SystemFolder) {
   if (!ScreenSavePasswordSet()) return false;
   return WithPasswordChecker(SystemFolder, false, [](TVerifyScreenSavePwd) { return true; });
 }
-
-// Picture files ------------------------------------------------------------------------
-
-namespace {
-
-const char kEncryptedMarker[] = "QVLB Encrypted";
-constexpr int kMarkerLength = 14;
-
-}  // namespace
-
-void ReadPictureFile(const std::string& Path, TMemoryStream& Stream) {
-  try {
-    TFileStream f(Path, fmOpenRead | fmShareDenyNone);
-    char head[kMarkerLength + 1] = {};
-    f.ReadBuffer(head, kMarkerLength);
-    if (std::string(head) != kEncryptedMarker) f.SetPosition(0);
-    int64_t rest = f.Size() - f.Position();
-    if (rest > 0) {
-      // One allocation for the whole photo, not one each time it outgrows
-      // the last; a read that fails keeps what came before it.
-      const int64_t at = Stream.Position();
-      Stream.SetSize(at + rest);
-      Stream.SetPosition(at);
-      try {
-        Stream.CopyFrom(f, rest, 1 << 20);
-      } catch (...) {
-        Stream.SetSize(Stream.Position());
-        throw;
-      }
-    }
-  } catch (...) {
-  }
-  Stream.SetPosition(0);
-}
