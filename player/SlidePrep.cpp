@@ -19,6 +19,23 @@ using namespace vcl;
 
 bool PasswordVerified = false;
 
+namespace {
+
+// Lends a transition the next slide's region for one run; the transition
+// forgets it on every way out.
+class TRegionLent {
+ public:
+  TRegionLent(TTransition* Transition, HRGN Region) : FTransition(Transition) { FTransition->Region = Region; }
+  ~TRegionLent() { FTransition->Region = nullptr; }
+  TRegionLent(const TRegionLent&) = delete;
+  TRegionLent& operator=(const TRegionLent&) = delete;
+
+ private:
+  TTransition* FTransition;
+};
+
+}  // namespace
+
 // The playback window ---------------------------------------------------------------
 
 VCL_IMPLEMENT_CLASS(TSlidePrepForm, TForm, WM_SHOWNEXTSLIDE, WM_ERASEBKGND)
@@ -112,15 +129,7 @@ TSlidePrepForm::~TSlidePrepForm() {
   SetDecodeStopQuery(nullptr);
   // A window freed without being closed still must not leave the worker
   // running on the stream.
-  JoinLoadThread();
-  delete FLoadStream;
-  FLoadStream = nullptr;
-  delete FNextSlide;
-  FNextSlide = nullptr;
-  delete FNextBitmap;
-  FNextBitmap = nullptr;
-  if (FDirtyRegion) DeleteObject(FDirtyRegion);
-  FDirtyRegion = nullptr;
+  FreePreparation();
 }
 
 void TSlidePrepForm::Dispatch(TMessage& Message) {
@@ -151,13 +160,9 @@ void TSlidePrepForm::SetCursorVisible(bool Show) {
 }
 
 void TSlidePrepForm::FormCreate(TObject*) {
-  FNextBitmap = new TBitmap;
-  FDirtyRegion = nullptr;
+  FNextBitmap = std::make_unique<TBitmap>();
   FStopping = false;
   FPaused = false;
-  FNextSlide = nullptr;
-  FLoadThread = nullptr;
-  FLoadStream = nullptr;
 }
 
 void TSlidePrepForm::FormShow(TObject*) {
@@ -231,7 +236,7 @@ void TSlidePrepForm::StartShow() {
     FNextBitmap->Canvas()->Brush.Color = clBlack;
     FNextBitmap->Canvas()->Brush.Style = bsSolid;
     FNextBitmap->Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
-    SlideCanvas->Canvas()->Draw(0, 0, FNextBitmap);
+    SlideCanvas->Canvas()->Draw(0, 0, FNextBitmap.get());
   }
   Sleep(250);
   FNextIndex = FStartIndex;
@@ -478,20 +483,9 @@ void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
   SlideTimer->SetEnabled(false);
   ScreenSaverTimer->SetEnabled(false);
   FreeSounds();
-  try {
-    delete FNextBitmap;
-  } catch (...) {
-  }
-  FNextBitmap = nullptr;
-  delete FNextSlide;
-  FNextSlide = nullptr;
-  JoinLoadThread();
-  delete FLoadStream;
-  FLoadStream = nullptr;
+  FreePreparation();
   SetCursorVisible(true);
   SetWindowState(wsNormal);
-  if (FDirtyRegion) DeleteObject(FDirtyRegion);
-  FDirtyRegion = nullptr;
 }
 
 // The slide change ---------------------------------------------------------------------------
@@ -529,8 +523,7 @@ void TSlidePrepForm::WMShowNextSlide() {
   FRemaining = 0;
   // The input that broke the preparation off did not end the show.
   if (FNextBrokenOff) PrepareNextSlide();
-  std::unique_ptr<TSlide> s(FNextSlide);
-  FNextSlide = nullptr;
+  std::unique_ptr<TSlide> s = std::move(FNextSlide);
   // Nothing prepared (an empty show): the screen stays as it is and input
   // ends the show.
   if (!s) return;
@@ -588,30 +581,25 @@ bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
     // the canvas (it is made anew for the next slide), so that its memory
     // serves the effect.
     std::unique_ptr<TBitmap> stretched;
-    TBitmap* work = FNextBitmap;
+    TBitmap* work = FNextBitmap.get();
     if (transition->TransitionType() != ttPan &&
         (FNextBitmap->Width() != SlideCanvas->Width() || FNextBitmap->Height() != SlideCanvas->Height() ||
          FNextBitmap->Transparent())) {
       stretched = std::make_unique<TBitmap>();
       stretched->SetSize(SlideCanvas->Width(), SlideCanvas->Height());
-      stretched->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap);
+      stretched->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap.get());
       work = stretched.get();
     }
-    transition->Region = FDirtyRegion;
-    try {
+    {
+      // The region goes with this run whatever happens (the float effect
+      // only copies it), and the transition forgets it before.
+      const TGdiObject<HRGN> region = std::move(FDirtyRegion);
+      const TRegionLent lent(transition, region.Get());
       transition->Run(
           work, SlideCanvas, Slide,
           [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
           FShow->FStyleSheet->FRandomTransitions, 0, nullptr, nullptr, true);
-    } catch (...) {
-      transition->Region = nullptr;
-      if (FDirtyRegion) DeleteObject(FDirtyRegion);
-      FDirtyRegion = nullptr;
-      throw;
     }
-    transition->Region = nullptr;
-    if (FDirtyRegion) DeleteObject(FDirtyRegion);
-    FDirtyRegion = nullptr;
     // The next slide is rendered before the loop runs again; the screen
     // shows the new picture meanwhile, not what the effect's window left.
     Update();
@@ -683,35 +671,38 @@ void TSlidePrepForm::VideoEnded() {
 void TSlidePrepForm::JoinLoadThread() {
   if (!FLoadThread) return;
   FLoadThread->WaitFor();
-  delete FLoadThread;
-  FLoadThread = nullptr;
+  FLoadThread.reset();
+}
+
+void TSlidePrepForm::FreePreparation() {
+  FNextBitmap.reset();
+  FNextSlide.reset();
+  JoinLoadThread();
+  FLoadStream.reset();
+  FDirtyRegion.Reset();
 }
 
 void TSlidePrepForm::StartImageLoad() {
   JoinLoadThread();
-  delete FLoadStream;
-  FLoadStream = new TMemoryStream;
+  FLoadStream = std::make_unique<TMemoryStream>();
   TSlide* slide = ShowSlide(FNextIndex);
   if (!slide) return;
-  FLoadThread = new TImageLoadThread(FShow, slide, FLoadStream, nullptr, FZipMaster);
+  FLoadThread = std::make_unique<TImageLoadThread>(FShow, slide, FLoadStream.get(), nullptr, FZipMaster);
 }
 
 void TSlidePrepForm::PrepareNextSlide() {
   TSlide* slide = ShowSlide(FNextIndex);
   if (!slide) return;
-  delete FNextSlide;
-  FNextSlide = nullptr;
+  // The earlier copy goes first: a copy that cannot be made leaves none
+  // rather than the last slide's.
+  FNextSlide.reset();
   std::unique_ptr<TSlide> w = TSlide::CreateWorkCopy();
   w->ApplyStyleSheet(slide, FShow->FStyleSheet.get(), false);
-  FNextSlide = w.release();
+  FNextSlide = std::move(w);
   TimeStamp("prepare", FNextIndex);
-  try {
-    delete FNextBitmap;
-  } catch (...) {
-  }
-  FNextBitmap = new TBitmap;
+  FNextBitmap = std::make_unique<TBitmap>();
   const unsigned stops = DecodeStops();
-  ComposeSlideBitmap(FNextSlide, SlideCanvas, FNextBitmap, FShowScreenSize);
+  ComposeSlideBitmap(FNextSlide.get(), SlideCanvas, FNextBitmap.get(), FShowScreenSize);
   FNextBrokenOff = DecodeStops() != stops;
   TimeStamp("prepared", FNextIndex);
 }
@@ -730,13 +721,12 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
   }
   JoinLoadThread();
   TimeStamp("loaded");
-  if (!FLoadStream) FLoadStream = new TMemoryStream;
-  if (FDirtyRegion) DeleteObject(FDirtyRegion);
-  FDirtyRegion = CreateRectRgn(0, 0, 0, 0);
+  if (!FLoadStream) FLoadStream = std::make_unique<TMemoryStream>();
+  FDirtyRegion.Reset(CreateRectRgn(0, 0, 0, 0));
   FLoadStream->SetPosition(0);
   const unsigned stops = DecodeStops();
   try {
-    RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream, FDirtyRegion);
+    RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream.get(), FDirtyRegion.Get());
   } catch (const std::exception&) {
     // A slide that cannot be drawn in full still plays with what was drawn:
     // an error here would stop the show or put a box over it.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/GdiObject.h"
 #include "vcl/MPlayer.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
@@ -122,9 +124,9 @@ class TSlidePrepForm : public vcl::TForm {
   vcl::TMenuItem* Stop1;
 
   int FNextIndex = 0;
-  vcl::TBitmap* FNextBitmap = nullptr;
-  HRGN FDirtyRegion = nullptr;
-  TSlide* FNextSlide = nullptr;
+  std::unique_ptr<vcl::TBitmap> FNextBitmap;
+  vcl::TGdiObject<HRGN> FDirtyRegion;
+  std::unique_ptr<TSlide> FNextSlide;
   int FCurrentIndex = 0;
   bool FStopping = false;
   int32_t FRemaining = 0;
@@ -132,8 +134,10 @@ class TSlidePrepForm : public vcl::TForm {
   int FLastMouseX = -1;
   int FLastMouseY = -1;
   int32_t FTransitionTime = 0;
-  TImageLoadThread* FLoadThread = nullptr;
-  vcl::TMemoryStream* FLoadStream = nullptr;
+  // Declared before its worker: a worker freed with the window (its
+  // destructor waits for it) has ended before the stream goes.
+  std::unique_ptr<vcl::TMemoryStream> FLoadStream;
+  std::unique_ptr<TImageLoadThread> FLoadThread;
   int FStartIndex;
   TSlideShow* FShow;
   bool FLoop = false;
@@ -217,6 +221,7 @@ class TSlidePrepForm : public vcl::TForm {
   void ShowPauseScreen();
   std::string MediaFileName(TSlide* Slide) const;
   void JoinLoadThread();
+  void FreePreparation();
   bool HaveSlides() const;
   TSlide* ShowSlide(int Index) const;
 
