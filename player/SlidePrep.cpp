@@ -488,6 +488,11 @@ void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
   SetWindowState(wsNormal);
 }
 
+void TSlidePrepForm::StopForTest() {
+  FStopping = true;
+  ModalResult = mrAbort;
+}
+
 // The slide change ---------------------------------------------------------------------------
 
 void TSlidePrepForm::ShowPauseScreen() {

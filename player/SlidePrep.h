@@ -27,6 +27,7 @@
 namespace vcl {
 class TZipMaster;
 }
+struct TSoundScheduleHost;
 
 // Posted by the window to itself (both parameters 0): present the prepared
 // next slide.
@@ -103,8 +104,7 @@ bool ChooseSlideToGoTo(TSlideShow* Show, int& Index);
 class TSlidePrepForm : public vcl::TForm {
   VCL_DECLARE_CLASS(TSlidePrepForm)
  public:
-  // Built with the application as owner; the creator sets FLoop and
-  // FHideCursor before it shows the window.
+  // Built with the application as owner.
   TSlidePrepForm(vcl::TComponent* AOwner, int StartIndex, vcl::TPoint ShowScreenSize, TSlideShow* Show, bool Windowed,
                  bool ScreenSaver, vcl::TZipMaster* ZipMaster);
   ~TSlidePrepForm() override;
@@ -123,28 +123,8 @@ class TSlidePrepForm : public vcl::TForm {
   vcl::TMenuItem* Pause1;
   vcl::TMenuItem* Stop1;
 
-  int FNextIndex = 0;
-  std::unique_ptr<vcl::TBitmap> FNextBitmap;
-  vcl::TGdiObject<HRGN> FDirtyRegion;
-  std::unique_ptr<TSlide> FNextSlide;
-  int FCurrentIndex = 0;
-  bool FStopping = false;
-  int32_t FRemaining = 0;
-  bool FPaused = false;
-  int FLastMouseX = -1;
-  int FLastMouseY = -1;
-  int32_t FTransitionTime = 0;
-  // Declared before its worker: a worker freed with the window (its
-  // destructor waits for it) has ended before the stream goes.
-  std::unique_ptr<vcl::TMemoryStream> FLoadStream;
-  std::unique_ptr<TImageLoadThread> FLoadThread;
-  int FStartIndex;
-  TSlideShow* FShow;
+  // Set by the creator before it shows the window.
   bool FLoop = false;
-  vcl::TPoint FShowScreenSize;
-  bool FWindowed;
-  bool FScreenSaver;
-  vcl::TZipMaster* FZipMaster;
   bool FHideCursor = false;
 
   // Event handlers.
@@ -188,9 +168,7 @@ class TSlidePrepForm : public vcl::TForm {
   void PrepareNextSlide();
   void ComposeSlideBitmap(TSlide* Slide, vcl::TImage* Image, vcl::TBitmap* Bitmap, vcl::TPoint ScreenSize);
 
-  // Sound scheduling (its own unit fills these in: SlidePrepSound.cpp).
-  // Until the sound unit plays anything both channels stay empty, which is
-  // how the window behaves when the sound library is missing.
+  // Sound scheduling (SlidePrepSound.cpp).
   bool ManageSound(TSlide* Slide);
   void SyncSoundsToSlide(int Index);
   void FreeSounds();
@@ -208,6 +186,15 @@ class TSlidePrepForm : public vcl::TForm {
 
   // How many slide changes have presented a slide; tests wait on it.
   unsigned SlideChanges() const { return FSlideChanges; }
+  int NextIndex() const { return FNextIndex; }
+  int CurrentIndex() const { return FCurrentIndex; }
+
+  // Test hooks. StopForTest ends the show from outside: the window stops as
+  // after Escape, without the key's slide change or password check, and its
+  // modal loop returns. SetNextIndexForTest sets where FindNextSlide searches
+  // from.
+  void StopForTest();
+  void SetNextIndexForTest(int Index) { FNextIndex = Index; }
 
  protected:
   void Dispatch(vcl::TMessage& Message) override;
@@ -224,7 +211,29 @@ class TSlidePrepForm : public vcl::TForm {
   void FreePreparation();
   bool HaveSlides() const;
   TSlide* ShowSlide(int Index) const;
+  TSoundScheduleHost SoundHost();
 
+  int FNextIndex = 0;
+  std::unique_ptr<vcl::TBitmap> FNextBitmap;
+  vcl::TGdiObject<HRGN> FDirtyRegion;
+  std::unique_ptr<TSlide> FNextSlide;
+  int FCurrentIndex = 0;
+  bool FStopping = false;
+  int32_t FRemaining = 0;
+  bool FPaused = false;
+  int FLastMouseX = -1;
+  int FLastMouseY = -1;
+  int32_t FTransitionTime = 0;
+  // Declared before its worker: a worker freed with the window (its
+  // destructor waits for it) has ended before the stream goes.
+  std::unique_ptr<vcl::TMemoryStream> FLoadStream;
+  std::unique_ptr<TImageLoadThread> FLoadThread;
+  int FStartIndex;
+  TSlideShow* FShow;
+  vcl::TPoint FShowScreenSize;
+  bool FWindowed;
+  bool FScreenSaver;
+  vcl::TZipMaster* FZipMaster;
   unsigned FSlideChanges = 0;
   unsigned FTimerSteps = 0;
   bool FMenuChoice = false;
