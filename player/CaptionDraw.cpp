@@ -1,10 +1,9 @@
 #include "player/CaptionDraw.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 
+#include "player/AsmTrunc.h"
 #include "player/CaptionWrap.h"
 #include "vcl/DateTimeFormat.h"
 #include "vcl/SysUtils.h"
@@ -23,14 +22,6 @@ std::string ReplaceAll(const std::string& s, const std::string& from, const std:
   }
   out.append(s, pos, std::string::npos);
   return out;
-}
-
-// Toward zero, kept inside the Integer range whatever a file's sizes give.
-int TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  v = std::clamp(v, static_cast<double>(std::numeric_limits<int>::min()),
-                 static_cast<double>(std::numeric_limits<int>::max()));
-  return static_cast<int>(std::trunc(v));
 }
 
 std::string TagValue(const std::string& Name, const TSlide* Slide, int SlideNumber, std::optional<TDateTime>& At) {
@@ -185,8 +176,8 @@ TRect PlaceCaption(const TSlideCaption* Caption, const TCaptionBlock& Block, int
     fx = static_cast<double>(AreaWidth) / DesignSize.X;
     fy = static_cast<double>(AreaHeight) / DesignSize.Y;
   }
-  int top = TruncToInt(Caption->FTop * fy) + b;
-  int left = TruncToInt(Caption->FLeft * fx) + b;
+  int top = TruncTo<int>(Caption->FTop * fy) + b;
+  int left = TruncTo<int>(Caption->FLeft * fx) + b;
   if (top + h > AreaHeight) top = AreaHeight - h + b;
   if (!Caption->FSingleLine && left + w > AreaWidth) left = AreaWidth - w + b;
   switch (Caption->FHorzPlacement) {

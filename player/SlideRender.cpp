@@ -7,6 +7,7 @@
 
 #include "graphics/GraphicEx.h"
 #include "player/App_Common.h"
+#include "player/AsmTrunc.h"
 #include "player/CaptionDraw.h"
 #include "player/LoadPictureUnit.h"
 #include "player/ScreenMetrics.h"
@@ -15,14 +16,6 @@
 using namespace vcl;
 
 namespace {
-
-template <typename T>
-T TruncTo(double v) {
-  if (!(v == v)) return 0;
-  v = std::clamp(v, static_cast<double>(std::numeric_limits<T>::min()),
-                 static_cast<double>(std::numeric_limits<T>::max()));
-  return static_cast<T>(std::trunc(v));
-}
 
 // Sizing raises EOutOfResources when memory runs short; each failure tries
 // the next smaller pixel format.
