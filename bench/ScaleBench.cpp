@@ -104,7 +104,7 @@ QVLB_BENCHMARK("scale/schedules") {
     form->FLoop = true;
     // Microseconds a search: the best of many.
     const double ms = bench::BestMs(50, [&] {
-      form->FNextIndex = 0;
+      form->SetNextIndexForTest(0);
       form->FindNextSlide();
     });
     delete form;

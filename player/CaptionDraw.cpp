@@ -1,10 +1,9 @@
 #include "player/CaptionDraw.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 
+#include "player/AsmTrunc.h"
 #include "player/CaptionWrap.h"
 #include "vcl/DateTimeFormat.h"
 #include "vcl/SysUtils.h"
@@ -23,14 +22,6 @@ std::string ReplaceAll(const std::string& s, const std::string& from, const std:
   }
   out.append(s, pos, std::string::npos);
   return out;
-}
-
-// Toward zero, kept inside the Integer range whatever a file's sizes give.
-int TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  v = std::clamp(v, static_cast<double>(std::numeric_limits<int>::min()),
-                 static_cast<double>(std::numeric_limits<int>::max()));
-  return static_cast<int>(std::trunc(v));
 }
 
 std::string TagValue(const std::string& Name, const TSlide* Slide, int SlideNumber, std::optional<TDateTime>& At) {
@@ -118,9 +109,9 @@ int FloorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -(
 void DrawWalkedLines(HDC dc, const TCaptionBlock& Block, const TRect& TextRect, int First, int Last, UINT Flags) {
   const int count = static_cast<int>(Block.LineStarts.size());
   const size_t from = static_cast<size_t>(Block.LineStarts[First]);
-  const size_t to = Last == count - 1 ? Block.Wide.size()
-                                      : std::min(Block.Wide.size(), static_cast<size_t>(Block.LineStarts[Last]) +
-                                                                        DrawTextLineBuffer);
+  const size_t to = Last == count - 1
+                        ? Block.Wide.size()
+                        : std::min(Block.Wide.size(), static_cast<size_t>(Block.LineStarts[Last]) + DrawTextLineBuffer);
   const int lastTop = TextRect.Top + Last * Block.LineHeight;
   RECT r{TextRect.Left, TextRect.Top + First * Block.LineHeight, TextRect.Right,
          Last == count - 1 ? TextRect.Bottom : lastTop + Block.LineHeight - 1};
@@ -185,8 +176,8 @@ TRect PlaceCaption(const TSlideCaption* Caption, const TCaptionBlock& Block, int
     fx = static_cast<double>(AreaWidth) / DesignSize.X;
     fy = static_cast<double>(AreaHeight) / DesignSize.Y;
   }
-  int top = TruncToInt(Caption->FTop * fy) + b;
-  int left = TruncToInt(Caption->FLeft * fx) + b;
+  int top = TruncTo<int>(Caption->FTop * fy) + b;
+  int left = TruncTo<int>(Caption->FLeft * fx) + b;
   if (top + h > AreaHeight) top = AreaHeight - h + b;
   if (!Caption->FSingleLine && left + w > AreaWidth) left = AreaWidth - w + b;
   switch (Caption->FHorzPlacement) {
@@ -224,8 +215,10 @@ void PaintCaption(const TSlideCaption* Caption, const TCaptionBlock& Block, TCan
   UINT flags = DT_WORDBREAK | DT_NOPREFIX | (Caption->FSingleLine ? DT_SINGLELINE : 0);
   // A stored alignment byte outside 0..2 draws left-aligned rather than
   // adding unrelated DrawText flags.
-  if (Caption->FAlignment == 1) flags |= DT_CENTER;
-  else if (Caption->FAlignment == 2) flags |= DT_RIGHT;
+  if (Caption->FAlignment == 1)
+    flags |= DT_CENTER;
+  else if (Caption->FAlignment == 2)
+    flags |= DT_RIGHT;
 
   Canvas->RequiredState(TCanvas::csHandleValid | TCanvas::csFontValid | TCanvas::csBrushValid);
   HDC dc = Canvas->Handle();

@@ -19,70 +19,22 @@ using namespace vcl;
 
 bool PasswordVerified = false;
 
-// The picture-load worker -------------------------------------------------------------
-
 namespace {
 
-bool NeedsExtracting(const std::string& Name, const std::string& Path) {
-  return !Name.empty() && !FileExists(Path);
-}
+// Lends a transition the next slide's region for one run; the transition
+// forgets it on every way out.
+class TRegionLent {
+ public:
+  TRegionLent(TTransition* Transition, HRGN Region) : FTransition(Transition) { FTransition->Region = Region; }
+  ~TRegionLent() { FTransition->Region = nullptr; }
+  TRegionLent(const TRegionLent&) = delete;
+  TRegionLent& operator=(const TRegionLent&) = delete;
+
+ private:
+  TTransition* FTransition;
+};
 
 }  // namespace
-
-TImageLoadThread::TImageLoadThread(TSlideShow* Show, TSlide* Slide, TMemoryStream* Stream, TNotifyEvent OnTerminate,
-                                   TZipMaster* ZipMaster)
-    : FSlide(Slide), FShow(Show), FStream(Stream), FZipMaster(ZipMaster) {
-  this->OnTerminate = std::move(OnTerminate);
-  Start();
-}
-
-void TImageLoadThread::Execute() {
-  try {
-    std::unique_ptr<TSlide> w = TSlide::CreateWorkCopy();
-    w->ApplyStyleSheet(FSlide, FShow->FStyleSheet.get(), false);
-    std::string name = PlainFileName(w->FileNamePart());
-    std::string path = name.empty() ? "" : w->FFileName;
-    if (FZipMaster) {
-      try {
-        TStringList* specs = FZipMaster->FSpecArgs();
-        specs->Clear();
-        if (NeedsExtracting(name, w->FFileName)) specs->Add(name);
-        if (w->FBackground->Use_Texture) {
-          std::string texture = Trim(w->FBackground->Texture);
-          std::string t = PlainFileName(ExtractFileName(texture));
-          if (NeedsExtracting(t, texture)) specs->Add(t);
-        }
-        for (TSlideSound* s : {w->FForeSound.get(), w->FBackSound.get()}) {
-          if (!s->Play_Sound) continue;
-          std::string n = PlainFileName(Trim(s->FileNamePart()));
-          if (NeedsExtracting(n, s->FFileName)) specs->Add(n);
-        }
-        if (specs->Count() > 0) {
-          // The extraction window's progress display is not ours to touch
-          // from this thread; the GUI thread leaves the archive alone while
-          // a worker runs.
-          TProgressEvent progress = std::move(FZipMaster->OnProgress);
-          FZipMaster->OnProgress = nullptr;
-          try {
-            FZipMaster->Extract();
-          } catch (...) {
-            FZipMaster->OnProgress = std::move(progress);
-            throw;
-          }
-          FZipMaster->OnProgress = std::move(progress);
-        }
-        path = name.empty() ? "" : FZipMaster->ExtrBaseDir + "\\" + name;
-      } catch (...) {
-        path.clear();
-      }
-    }
-    // A video plays from its file; only pictures are read ahead.
-    uint8_t index = 0xFF;
-    bool video = IsPictureFile(path, index) && index == VideoExtensionIndex;
-    if (!path.empty() && !video) ReadPictureFile(path, *FStream);
-  } catch (...) {
-  }
-}
 
 // The playback window ---------------------------------------------------------------
 
@@ -177,27 +129,14 @@ TSlidePrepForm::~TSlidePrepForm() {
   SetDecodeStopQuery(nullptr);
   // A window freed without being closed still must not leave the worker
   // running on the stream.
-  JoinLoadThread();
-  delete FLoadStream;
-  FLoadStream = nullptr;
-  delete FNextSlide;
-  FNextSlide = nullptr;
-  delete FNextBitmap;
-  FNextBitmap = nullptr;
-  if (FDirtyRegion) DeleteObject(FDirtyRegion);
-  FDirtyRegion = nullptr;
+  FreePreparation();
 }
 
 void TSlidePrepForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_SHOWNEXTSLIDE:
-      WMShowNextSlide();
-      return;
-    case WM_ERASEBKGND:
-      WMEraseBkgnd(Message);
-      return;
-    default:
-      TForm::Dispatch(Message);
+    case WM_SHOWNEXTSLIDE: WMShowNextSlide(); return;
+    case WM_ERASEBKGND: WMEraseBkgnd(Message); return;
+    default: TForm::Dispatch(Message);
   }
 }
 
@@ -221,13 +160,9 @@ void TSlidePrepForm::SetCursorVisible(bool Show) {
 }
 
 void TSlidePrepForm::FormCreate(TObject*) {
-  FNextBitmap = new TBitmap;
-  FDirtyRegion = nullptr;
+  FNextBitmap = std::make_unique<TBitmap>();
   FStopping = false;
   FPaused = false;
-  FNextSlide = nullptr;
-  FLoadThread = nullptr;
-  FLoadStream = nullptr;
 }
 
 void TSlidePrepForm::FormShow(TObject*) {
@@ -301,7 +236,7 @@ void TSlidePrepForm::StartShow() {
     FNextBitmap->Canvas()->Brush.Color = clBlack;
     FNextBitmap->Canvas()->Brush.Style = bsSolid;
     FNextBitmap->Canvas()->FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
-    SlideCanvas->Canvas()->Draw(0, 0, FNextBitmap);
+    SlideCanvas->Canvas()->Draw(0, 0, FNextBitmap.get());
   }
   Sleep(250);
   FNextIndex = FStartIndex;
@@ -389,27 +324,17 @@ void TSlidePrepForm::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
   switch (Key) {
     case VK_SPACE:
     case VK_PAUSE:
-    case 'P':
-      FPaused = true;
-      break;
-    case VK_ESCAPE:
-      FStopping = true;
-      break;
-    case VK_F1:
-      Application->HelpContext(HelpContext);
-      break;
+    case 'P': FPaused = true; break;
+    case VK_ESCAPE: FStopping = true; break;
+    case VK_F1: Application->HelpContext(HelpContext); break;
   }
   if (FPaused || FStopping) Key = VK_RETURN;
   switch (Key) {
     case VK_RETURN:
     case VK_ESCAPE:
-    case VK_RIGHT:
-      SkipToNextSlide();
-      break;
+    case VK_RIGHT: SkipToNextSlide(); break;
     case VK_BACK:
-    case VK_LEFT:
-      StepBack();
-      break;
+    case VK_LEFT: StepBack(); break;
   }
 }
 
@@ -558,20 +483,14 @@ void TSlidePrepForm::FormClose(TObject*, TCloseAction&) {
   SlideTimer->SetEnabled(false);
   ScreenSaverTimer->SetEnabled(false);
   FreeSounds();
-  try {
-    delete FNextBitmap;
-  } catch (...) {
-  }
-  FNextBitmap = nullptr;
-  delete FNextSlide;
-  FNextSlide = nullptr;
-  JoinLoadThread();
-  delete FLoadStream;
-  FLoadStream = nullptr;
+  FreePreparation();
   SetCursorVisible(true);
   SetWindowState(wsNormal);
-  if (FDirtyRegion) DeleteObject(FDirtyRegion);
-  FDirtyRegion = nullptr;
+}
+
+void TSlidePrepForm::StopForTest() {
+  FStopping = true;
+  ModalResult = mrAbort;
 }
 
 // The slide change ---------------------------------------------------------------------------
@@ -609,8 +528,7 @@ void TSlidePrepForm::WMShowNextSlide() {
   FRemaining = 0;
   // The input that broke the preparation off did not end the show.
   if (FNextBrokenOff) PrepareNextSlide();
-  std::unique_ptr<TSlide> s(FNextSlide);
-  FNextSlide = nullptr;
+  std::unique_ptr<TSlide> s = std::move(FNextSlide);
   // Nothing prepared (an empty show): the screen stays as it is and input
   // ends the show.
   if (!s) return;
@@ -628,20 +546,11 @@ void TSlidePrepForm::WMShowNextSlide() {
   int count = FShow->SlideCount();
   if (FNextIndex >= 0 && FNextIndex < count && !FStopping) StartImageLoad();
   switch (s->Duration) {
-    case sdForeSoundEnded:
-      WatchSoundEnd(0);
-      break;
-    case sdBackSoundEnded:
-      WatchSoundEnd(1);
-      break;
-    case sdForeSoundSync:
-      WatchSoundSync(0, s->Additional_Time);
-      break;
-    case sdBackSoundSync:
-      WatchSoundSync(1, s->Additional_Time);
-      break;
-    default:
-      break;
+    case sdForeSoundEnded: WatchSoundEnd(0); break;
+    case sdBackSoundEnded: WatchSoundEnd(1); break;
+    case sdForeSoundSync: WatchSoundSync(0, s->Additional_Time); break;
+    case sdBackSoundSync: WatchSoundSync(1, s->Additional_Time); break;
+    default: break;
   }
   FRemaining = RemainingAfterPresent(s->Duration, s->Additional_Time, GetTickCount() - t0, HasSound(0), HasSound(1));
   SlideTimer->SetInterval(ClampSlideInterval(FRemaining));
@@ -666,7 +575,7 @@ void TSlidePrepForm::FindNextSlide() {
 
 bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
   TTransition* transition = Slide->Style_Sheet_Options.Contains(ssTransition) ? FShow->FStyleSheet->FTransition.get()
-                                                                                 : Slide->FTransition.get();
+                                                                              : Slide->FTransition.get();
   if (Slide->Spacer) {
     FTransitionTime = 0;
   } else {
@@ -677,29 +586,25 @@ bool TSlidePrepForm::PresentSlide(TSlide* Slide) {
     // the canvas (it is made anew for the next slide), so that its memory
     // serves the effect.
     std::unique_ptr<TBitmap> stretched;
-    TBitmap* work = FNextBitmap;
+    TBitmap* work = FNextBitmap.get();
     if (transition->TransitionType() != ttPan &&
         (FNextBitmap->Width() != SlideCanvas->Width() || FNextBitmap->Height() != SlideCanvas->Height() ||
          FNextBitmap->Transparent())) {
       stretched = std::make_unique<TBitmap>();
       stretched->SetSize(SlideCanvas->Width(), SlideCanvas->Height());
-      stretched->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap);
+      stretched->Canvas()->StretchDraw(Rect(0, 0, SlideCanvas->Width(), SlideCanvas->Height()), FNextBitmap.get());
       work = stretched.get();
     }
-    transition->Region = FDirtyRegion;
-    try {
-      transition->Run(work, SlideCanvas, Slide,
-                      [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
-                      FShow->FStyleSheet->FRandomTransitions, 0, nullptr, nullptr, true);
-    } catch (...) {
-      transition->Region = nullptr;
-      if (FDirtyRegion) DeleteObject(FDirtyRegion);
-      FDirtyRegion = nullptr;
-      throw;
+    {
+      // The region goes with this run whatever happens (the float effect
+      // only copies it), and the transition forgets it before.
+      const TGdiObject<HRGN> region = std::move(FDirtyRegion);
+      const TRegionLent lent(transition, region.Get());
+      transition->Run(
+          work, SlideCanvas, Slide,
+          [this](TObject* s, TTransitionEffect* t, bool& a) { TransitionAbortQuery(s, t, a); },
+          FShow->FStyleSheet->FRandomTransitions, 0, nullptr, nullptr, true);
     }
-    transition->Region = nullptr;
-    if (FDirtyRegion) DeleteObject(FDirtyRegion);
-    FDirtyRegion = nullptr;
     // The next slide is rendered before the loop runs again; the screen
     // shows the new picture meanwhile, not what the effect's window left.
     Update();
@@ -771,35 +676,38 @@ void TSlidePrepForm::VideoEnded() {
 void TSlidePrepForm::JoinLoadThread() {
   if (!FLoadThread) return;
   FLoadThread->WaitFor();
-  delete FLoadThread;
-  FLoadThread = nullptr;
+  FLoadThread.reset();
+}
+
+void TSlidePrepForm::FreePreparation() {
+  FNextBitmap.reset();
+  FNextSlide.reset();
+  JoinLoadThread();
+  FLoadStream.reset();
+  FDirtyRegion.Reset();
 }
 
 void TSlidePrepForm::StartImageLoad() {
   JoinLoadThread();
-  delete FLoadStream;
-  FLoadStream = new TMemoryStream;
+  FLoadStream = std::make_unique<TMemoryStream>();
   TSlide* slide = ShowSlide(FNextIndex);
   if (!slide) return;
-  FLoadThread = new TImageLoadThread(FShow, slide, FLoadStream, nullptr, FZipMaster);
+  FLoadThread = std::make_unique<TImageLoadThread>(FShow, slide, FLoadStream.get(), nullptr, FZipMaster);
 }
 
 void TSlidePrepForm::PrepareNextSlide() {
   TSlide* slide = ShowSlide(FNextIndex);
   if (!slide) return;
-  delete FNextSlide;
-  FNextSlide = nullptr;
+  // The earlier copy goes first: a copy that cannot be made leaves none
+  // rather than the last slide's.
+  FNextSlide.reset();
   std::unique_ptr<TSlide> w = TSlide::CreateWorkCopy();
   w->ApplyStyleSheet(slide, FShow->FStyleSheet.get(), false);
-  FNextSlide = w.release();
+  FNextSlide = std::move(w);
   TimeStamp("prepare", FNextIndex);
-  try {
-    delete FNextBitmap;
-  } catch (...) {
-  }
-  FNextBitmap = new TBitmap;
+  FNextBitmap = std::make_unique<TBitmap>();
   const unsigned stops = DecodeStops();
-  ComposeSlideBitmap(FNextSlide, SlideCanvas, FNextBitmap, FShowScreenSize);
+  ComposeSlideBitmap(FNextSlide.get(), SlideCanvas, FNextBitmap.get(), FShowScreenSize);
   FNextBrokenOff = DecodeStops() != stops;
   TimeStamp("prepared", FNextIndex);
 }
@@ -818,13 +726,12 @@ void TSlidePrepForm::ComposeSlideBitmap(TSlide* Slide, TImage* Image, TBitmap* B
   }
   JoinLoadThread();
   TimeStamp("loaded");
-  if (!FLoadStream) FLoadStream = new TMemoryStream;
-  if (FDirtyRegion) DeleteObject(FDirtyRegion);
-  FDirtyRegion = CreateRectRgn(0, 0, 0, 0);
+  if (!FLoadStream) FLoadStream = std::make_unique<TMemoryStream>();
+  FDirtyRegion.Reset(CreateRectRgn(0, 0, 0, 0));
   FLoadStream->SetPosition(0);
   const unsigned stops = DecodeStops();
   try {
-    RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream, FDirtyRegion);
+    RenderSlide(Slide, ScreenSize, Bitmap, FShow, FLoadStream.get(), FDirtyRegion.Get());
   } catch (const std::exception&) {
     // A slide that cannot be drawn in full still plays with what was drawn:
     // an error here would stop the show or put a box over it.

@@ -1,20 +1,25 @@
 // The playback window: plays a show full screen, slide after slide, keeps
-// the next slide prepared one step ahead on a worker thread and turns input
-// into commands. The decisions it takes stand as small functions at the top
-// so they can be checked without a show.
+// the next slide prepared one step ahead (its files extracted and read on a
+// worker thread, SlidePrepLoadThread.h; its picture decoded and drawn here)
+// and turns input into commands. The decisions it takes stand as small
+// functions at the top (SlidePrepRules.cpp) so they can be checked without a
+// show; the sound scheduling is SlidePrepSound.cpp.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "effects/TransEffTypes.h"
+#include "player/SlidePrepLoadThread.h"
 #include "player/SlideShow.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/GdiObject.h"
 #include "vcl/MPlayer.h"
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
@@ -22,6 +27,7 @@
 namespace vcl {
 class TZipMaster;
 }
+struct TSoundScheduleHost;
 
 // Posted by the window to itself (both parameters 0): present the prepared
 // next slide.
@@ -59,8 +65,8 @@ bool SlideTimerRunsFor(TSlideDurationType Rule, bool Video, bool HaveForeSound, 
 // The time the slide still has once it is on screen, by its rule: the rule's
 // time less what the slide change took for the time rule, 1500 ms for a
 // sync rule on an empty channel, else 0.
-int32_t RemainingAfterPresent(TSlideDurationType Rule, int32_t AdditionalTime, uint32_t ElapsedMs,
-                              bool HaveForeSound, bool HaveBackSound);
+int32_t RemainingAfterPresent(TSlideDurationType Rule, int32_t AdditionalTime, uint32_t ElapsedMs, bool HaveForeSound,
+                              bool HaveBackSound);
 
 // A keyboard message ($100..$108) for Wnd waits in the queue. The message is
 // left where it is.
@@ -93,38 +99,14 @@ bool PasswordCheckApplies(const std::string& SystemFolder);
 // and answers True with the chosen index in Index, or False when cancelled.
 bool ChooseSlideToGoTo(TSlideShow* Show, int& Index);
 
-// The picture-load worker ------------------------------------------------------
-
-// Extracts what the next slide needs and reads its picture file into the
-// window's stream. It touches no window and no drawing object.
-class TImageLoadThread : public vcl::TThread {
- public:
-  TImageLoadThread(TSlideShow* Show, TSlide* Slide, vcl::TMemoryStream* Stream, vcl::TNotifyEvent OnTerminate,
-                   vcl::TZipMaster* ZipMaster);
-
-  TSlide* FSlide;
-  TSlideShow* FShow;
-  vcl::TMemoryStream* FStream;
-  vcl::TZipMaster* FZipMaster;
-
- protected:
-  void Execute() override;
-};
-
-// Reads the picture file at Path into Stream, without the "QVLB Encrypted"
-// marker when the file starts with it. A file shorter than the marker is not
-// read; a read error keeps what was copied so far.
-void ReadPictureFile(const std::string& Path, vcl::TMemoryStream& Stream);
-
 // The playback window -------------------------------------------------------------
 
 class TSlidePrepForm : public vcl::TForm {
   VCL_DECLARE_CLASS(TSlidePrepForm)
  public:
-  // Built with the application as owner; the creator sets FLoop and
-  // FHideCursor before it shows the window.
-  TSlidePrepForm(vcl::TComponent* AOwner, int StartIndex, vcl::TPoint ShowScreenSize, TSlideShow* Show,
-                 bool Windowed, bool ScreenSaver, vcl::TZipMaster* ZipMaster);
+  // Built with the application as owner.
+  TSlidePrepForm(vcl::TComponent* AOwner, int StartIndex, vcl::TPoint ShowScreenSize, TSlideShow* Show, bool Windowed,
+                 bool ScreenSaver, vcl::TZipMaster* ZipMaster);
   ~TSlidePrepForm() override;
 
   vcl::TImage* SlideCanvas;
@@ -141,26 +123,8 @@ class TSlidePrepForm : public vcl::TForm {
   vcl::TMenuItem* Pause1;
   vcl::TMenuItem* Stop1;
 
-  int FNextIndex = 0;
-  vcl::TBitmap* FNextBitmap = nullptr;
-  HRGN FDirtyRegion = nullptr;
-  TSlide* FNextSlide = nullptr;
-  int FCurrentIndex = 0;
-  bool FStopping = false;
-  int32_t FRemaining = 0;
-  bool FPaused = false;
-  int FLastMouseX = -1;
-  int FLastMouseY = -1;
-  int32_t FTransitionTime = 0;
-  TImageLoadThread* FLoadThread = nullptr;
-  vcl::TMemoryStream* FLoadStream = nullptr;
-  int FStartIndex;
-  TSlideShow* FShow;
+  // Set by the creator before it shows the window.
   bool FLoop = false;
-  vcl::TPoint FShowScreenSize;
-  bool FWindowed;
-  bool FScreenSaver;
-  vcl::TZipMaster* FZipMaster;
   bool FHideCursor = false;
 
   // Event handlers.
@@ -204,9 +168,7 @@ class TSlidePrepForm : public vcl::TForm {
   void PrepareNextSlide();
   void ComposeSlideBitmap(TSlide* Slide, vcl::TImage* Image, vcl::TBitmap* Bitmap, vcl::TPoint ScreenSize);
 
-  // Sound scheduling (its own unit fills these in: SlidePrepSound.cpp).
-  // Until the sound unit plays anything both channels stay empty, which is
-  // how the window behaves when the sound library is missing.
+  // Sound scheduling (SlidePrepSound.cpp).
   bool ManageSound(TSlide* Slide);
   void SyncSoundsToSlide(int Index);
   void FreeSounds();
@@ -224,6 +186,15 @@ class TSlidePrepForm : public vcl::TForm {
 
   // How many slide changes have presented a slide; tests wait on it.
   unsigned SlideChanges() const { return FSlideChanges; }
+  int NextIndex() const { return FNextIndex; }
+  int CurrentIndex() const { return FCurrentIndex; }
+
+  // Test hooks. StopForTest ends the show from outside: the window stops as
+  // after Escape, without the key's slide change or password check, and its
+  // modal loop returns. SetNextIndexForTest sets where FindNextSlide searches
+  // from.
+  void StopForTest();
+  void SetNextIndexForTest(int Index) { FNextIndex = Index; }
 
  protected:
   void Dispatch(vcl::TMessage& Message) override;
@@ -237,9 +208,32 @@ class TSlidePrepForm : public vcl::TForm {
   void ShowPauseScreen();
   std::string MediaFileName(TSlide* Slide) const;
   void JoinLoadThread();
+  void FreePreparation();
   bool HaveSlides() const;
   TSlide* ShowSlide(int Index) const;
+  TSoundScheduleHost SoundHost();
 
+  int FNextIndex = 0;
+  std::unique_ptr<vcl::TBitmap> FNextBitmap;
+  vcl::TGdiObject<HRGN> FDirtyRegion;
+  std::unique_ptr<TSlide> FNextSlide;
+  int FCurrentIndex = 0;
+  bool FStopping = false;
+  int32_t FRemaining = 0;
+  bool FPaused = false;
+  int FLastMouseX = -1;
+  int FLastMouseY = -1;
+  int32_t FTransitionTime = 0;
+  // Declared before its worker: a worker freed with the window (its
+  // destructor waits for it) has ended before the stream goes.
+  std::unique_ptr<vcl::TMemoryStream> FLoadStream;
+  std::unique_ptr<TImageLoadThread> FLoadThread;
+  int FStartIndex;
+  TSlideShow* FShow;
+  vcl::TPoint FShowScreenSize;
+  bool FWindowed;
+  bool FScreenSaver;
+  vcl::TZipMaster* FZipMaster;
   unsigned FSlideChanges = 0;
   unsigned FTimerSteps = 0;
   bool FMenuChoice = false;

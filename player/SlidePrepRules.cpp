@@ -9,7 +9,6 @@
 
 using namespace vcl;
 
-
 // Decisions ---------------------------------------------------------------------
 
 unsigned ClampSlideInterval(int64_t Ms) {
@@ -43,32 +42,25 @@ int FindNextSlideIndex(int Index, int Count, bool Loop, const std::function<bool
 bool SlideTimerRunsFor(TSlideDurationType Rule, bool Video, bool HaveForeSound, bool HaveBackSound) {
   if (Video) return false;
   switch (Rule) {
-    case sdEnterPressed:
-      return false;
+    case sdEnterPressed: return false;
     case sdForeSoundEnded:
-    case sdForeSoundSync:
-      return !HaveForeSound;
+    case sdForeSoundSync: return !HaveForeSound;
     case sdBackSoundEnded:
-    case sdBackSoundSync:
-      return !HaveBackSound;
-    default:
-      return true;
+    case sdBackSoundSync: return !HaveBackSound;
+    default: return true;
   }
 }
 
-int32_t RemainingAfterPresent(TSlideDurationType Rule, int32_t AdditionalTime, uint32_t ElapsedMs,
-                              bool HaveForeSound, bool HaveBackSound) {
+int32_t RemainingAfterPresent(TSlideDurationType Rule, int32_t AdditionalTime, uint32_t ElapsedMs, bool HaveForeSound,
+                              bool HaveBackSound) {
   switch (Rule) {
     case sdTimeElapsed: {
       int64_t r = static_cast<int64_t>(AdditionalTime) - ElapsedMs;
       return static_cast<int32_t>(std::max<int64_t>(r, INT32_MIN));
     }
-    case sdForeSoundSync:
-      return HaveForeSound ? 0 : 1500;
-    case sdBackSoundSync:
-      return HaveBackSound ? 0 : 1500;
-    default:
-      return 0;
+    case sdForeSoundSync: return HaveForeSound ? 0 : 1500;
+    case sdBackSoundSync: return HaveBackSound ? 0 : 1500;
+    default: return 0;
   }
 }
 
@@ -88,11 +80,15 @@ bool WindowedAbortWaiting(HWND Wnd) {
   MSG m;
   if (PeekMessageA(&m, Wnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD)) {
     switch (m.wParam) {
-      case VK_BACK: case VK_RETURN: case VK_PAUSE: case VK_ESCAPE:
-      case VK_SPACE: case VK_LEFT: case VK_RIGHT: case 'P':
-        return true;
-      default:
-        return false;
+      case VK_BACK:
+      case VK_RETURN:
+      case VK_PAUSE:
+      case VK_ESCAPE:
+      case VK_SPACE:
+      case VK_LEFT:
+      case VK_RIGHT:
+      case 'P': return true;
+      default: return false;
     }
   }
   return PeekMessageA(&m, Wnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE | PM_NOYIELD) ||
@@ -159,38 +155,3 @@ bool PasswordCheckApplies(const std::string& SystemFolder) {
   if (!ScreenSavePasswordSet()) return false;
   return WithPasswordChecker(SystemFolder, false, [](TVerifyScreenSavePwd) { return true; });
 }
-
-// Picture files ------------------------------------------------------------------------
-
-namespace {
-
-const char kEncryptedMarker[] = "QVLB Encrypted";
-constexpr int kMarkerLength = 14;
-
-}  // namespace
-
-void ReadPictureFile(const std::string& Path, TMemoryStream& Stream) {
-  try {
-    TFileStream f(Path, fmOpenRead | fmShareDenyNone);
-    char head[kMarkerLength + 1] = {};
-    f.ReadBuffer(head, kMarkerLength);
-    if (std::string(head) != kEncryptedMarker) f.SetPosition(0);
-    int64_t rest = f.Size() - f.Position();
-    if (rest > 0) {
-      // One allocation for the whole photo, not one each time it outgrows
-      // the last; a read that fails keeps what came before it.
-      const int64_t at = Stream.Position();
-      Stream.SetSize(at + rest);
-      Stream.SetPosition(at);
-      try {
-        Stream.CopyFrom(f, rest, 1 << 20);
-      } catch (...) {
-        Stream.SetSize(Stream.Position());
-        throw;
-      }
-    }
-  } catch (...) {
-  }
-  Stream.SetPosition(0);
-}
-

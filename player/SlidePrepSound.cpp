@@ -5,43 +5,43 @@
 
 namespace {
 
-TSoundScheduleHost HostOf(TSlidePrepForm* Form) {
-  TSoundScheduleHost h;
-  h.Show = Form->FShow;
-  h.ZipMaster = Form->FZipMaster;
-  h.CurrentIndex = [Form] { return Form->FCurrentIndex; };
-  h.EndSlideAfter = [Form](int32_t Ms) {
-    Form->FRemaining = Ms;
-    Form->SlideTimer->SetInterval(ClampSlideInterval(Ms));
-    Form->SlideTimer->SetEnabled(true);
-  };
-  h.EndSlideNow = [Form] {
-    Form->FRemaining = 0;
-    Form->SlideTimerTimer(Form);
-  };
-  return h;
-}
-
 TSound*& Channel(int Kind) { return Kind == 0 ? ForeSound : BackSound; }
 
 }  // namespace
 
-bool TSlidePrepForm::ManageSound(TSlide* Slide) { return ::ManageSound(HostOf(this), Slide); }
+TSoundScheduleHost TSlidePrepForm::SoundHost() {
+  TSoundScheduleHost h;
+  h.Show = FShow;
+  h.ZipMaster = FZipMaster;
+  h.CurrentIndex = [this] { return FCurrentIndex; };
+  h.EndSlideAfter = [this](int32_t Ms) {
+    FRemaining = Ms;
+    SlideTimer->SetInterval(ClampSlideInterval(Ms));
+    SlideTimer->SetEnabled(true);
+  };
+  h.EndSlideNow = [this] {
+    FRemaining = 0;
+    SlideTimerTimer(this);
+  };
+  return h;
+}
 
-void TSlidePrepForm::SyncSoundsToSlide(int Index) { ::SyncSoundsToSlide(HostOf(this), Index); }
+bool TSlidePrepForm::ManageSound(TSlide* Slide) { return ::ManageSound(SoundHost(), Slide); }
+
+void TSlidePrepForm::SyncSoundsToSlide(int Index) { ::SyncSoundsToSlide(SoundHost(), Index); }
 
 void TSlidePrepForm::FreeSounds() { ::FreeSounds(); }
 
 bool TSlidePrepForm::HasSound(int Kind) const { return ChannelHoldsSound(Channel(Kind)); }
 
 void TSlidePrepForm::WatchSoundEnd(int Kind) {
-  if (TSound* s = Channel(Kind)) s->OnSoundEnd = SoundEndedEvent(HostOf(this));
+  if (TSound* s = Channel(Kind)) s->OnSoundEnd = SoundEndedEvent(SoundHost());
 }
 
 bool TSlidePrepForm::WatchSoundSync(int Kind, int32_t Ms) {
   TSound* s = Channel(Kind);
   if (!s) return false;
-  s->SetSync(Ms, SoundSyncReachedEvent(HostOf(this)));
+  s->SetSync(Ms, SoundSyncReachedEvent(SoundHost()));
   return ChannelHoldsSound(s);
 }
 

@@ -7,6 +7,7 @@
 
 #include "graphics/GraphicEx.h"
 #include "player/App_Common.h"
+#include "player/AsmTrunc.h"
 #include "player/CaptionDraw.h"
 #include "player/LoadPictureUnit.h"
 #include "player/ScreenMetrics.h"
@@ -15,14 +16,6 @@
 using namespace vcl;
 
 namespace {
-
-template <typename T>
-T TruncTo(double v) {
-  if (!(v == v)) return 0;
-  v = std::clamp(v, static_cast<double>(std::numeric_limits<T>::min()),
-                 static_cast<double>(std::numeric_limits<T>::max()));
-  return static_cast<T>(std::trunc(v));
-}
 
 // Sizing raises EOutOfResources when memory runs short; each failure tries
 // the next smaller pixel format.
@@ -299,12 +292,8 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
         dy = static_cast<int>(m - bounds.Top);
         break;
       }
-      case tedUp:
-        newH = static_cast<int64_t>(bounds.Bottom) + bounds.Top;
-        break;
-      default:
-        newW = static_cast<int64_t>(bounds.Right) + bounds.Left;
-        break;
+      case tedUp: newH = static_cast<int64_t>(bounds.Bottom) + bounds.Top; break;
+      default: newW = static_cast<int64_t>(bounds.Right) + bounds.Left; break;
     }
     newW = std::max<int64_t>(newW, Bitmap->Width());
     newH = std::max<int64_t>(newH, Bitmap->Height());
@@ -356,8 +345,8 @@ void RenderSlide(TSlide* Slide, TPoint ScreenSize, TBitmap* Bitmap, TSlideShow* 
   if (TSlideShow* show = Slide->FSlideShow) {
     for (auto& c : show->FStyleSheet->FExtraCaptions) {
       TRect out;
-      DrawCaption(c.get(), Bitmap->Canvas(), Bitmap->Width(), Bitmap->Height(), ScreenSize, Slide,
-                  Slide->FSlideNumber, false, nullptr, out);
+      DrawCaption(c.get(), Bitmap->Canvas(), Bitmap->Width(), Bitmap->Height(), ScreenSize, Slide, Slide->FSlideNumber,
+                  false, nullptr, out);
     }
   }
 }

@@ -51,7 +51,10 @@ void RenderSlide(TSlide* Slide, vcl::TPoint ScreenSize, vcl::TBitmap* Bitmap, TS
 // in HIMETRIC units.
 void ScaleSlideToCanvas(TSlide* Slide, vcl::TPoint DesignSizeHiMetric, vcl::TBitmap* Bitmap);
 
-// The picture loader's status (lsLoaded = 1 when the picture is in Picture).
+// The picture loader's status. lsLoaded (1) says the loader ran through
+// without an error, not that Picture holds an image: a video whose first
+// frame the codec gives nothing for leaves it empty, so a caller checks the
+// picture as well.
 uint16_t LoadSlidePicture(const TSlide* Slide, const std::string& FileName, vcl::TPicture* Picture,
                           vcl::TStream* Stream);
 

@@ -48,8 +48,7 @@ struct TColourPlay {
   void Run(DWORD EndMs) {
     Script.At(700, [this] { Form->GoToSlide1Click(Form->GoToSlide1); });
     Script.At(EndMs, [this] {
-      Form->FStopping = true;
-      Form->ModalResult = mrAbort;
+      Form->StopForTest();
       if (TGoToSlideForm* d = OpenDialog()) {
         DialogLeftOpen = true;
         d->ModalResult = mrCancel;

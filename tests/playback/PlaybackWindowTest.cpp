@@ -96,8 +96,7 @@ class Playback {
         }
       if (at > Limit && !forced) {
         forced = true;
-        Form->FStopping = true;
-        Form->ModalResult = mrAbort;
+        Form->StopForTest();
       }
     };
     probe.SetEnabled(true);
@@ -245,10 +244,10 @@ TEST_F(PlaybackWindow, TheSearchForTheNextSlideReadsTheClockOnce) {
   Playback p(&c.Show);
   ClockReads = 0;
   SetClock(CountingClock);
-  p.Form->FNextIndex = 0;
+  p.Form->SetNextIndexForTest(0);
   p.Form->FindNextSlide();
   SetClock(nullptr);
-  EXPECT_EQ(p.Form->FNextIndex, refused + 1);
+  EXPECT_EQ(p.Form->NextIndex(), refused + 1);
   EXPECT_EQ(ClockReads, 1);
 }
 

@@ -44,6 +44,37 @@ TEST(TruncExtended, LeavesTheCallersControlWord) {
   Set8087CW(before);
 }
 
+// Sizes scaled from a show's values: toward zero under any control word,
+// NaN to 0 and anything past the type's range to its nearer end.
+TEST(TruncTo, GoesTowardZeroInsideTheTypesRange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct {
+    double in;
+    int out;
+  } ints[] = {{2.9, 2},          {-2.9, -2},         {-0.0, 0},          {0.999, 0},
+              {nan, 0},          {inf, INT32_MAX},   {-inf, INT32_MIN},  {1e10, INT32_MAX},
+              {-1e10, INT32_MIN}, {2147483647.9, INT32_MAX}, {-2147483648.9, INT32_MIN},
+              {-2147483647.5, -2147483647}};
+  for (auto& c : ints) EXPECT_EQ(TruncTo<int>(c.in), c.out) << c.in;
+  struct {
+    double in;
+    int16_t out;
+  } shorts[] = {{123.99, 123}, {-123.99, -123}, {40000.0, 32767}, {-40000.0, -32768}, {nan, 0}};
+  for (auto& c : shorts) EXPECT_EQ(TruncTo<int16_t>(c.in), c.out) << c.in;
+  struct {
+    double in;
+    uint16_t out;
+  } words[] = {{-5.0, 0}, {70000.0, 65535}, {65534.9, 65534}, {nan, 0}};
+  for (auto& c : words) EXPECT_EQ(TruncTo<uint16_t>(c.in), c.out) << c.in;
+
+  const uint16_t before = Get8087CW();
+  Set8087CW(0x1372);  // round to nearest
+  EXPECT_EQ(TruncTo<int>(2.5), 2);
+  EXPECT_EQ(TruncTo<int>(-2.7), -2);
+  EXPECT_EQ(Get8087CW(), 0x1372);
+  Set8087CW(before);
+}
+
 TEST(ControlWord, MaskedDivisionByZeroGivesInfinity) {
   ASSERT_EQ(Get8087CW() & 0x3F, 0x3F);  // the test main sets $133F like the program
   volatile double zero = 0.0;

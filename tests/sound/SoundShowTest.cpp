@@ -59,10 +59,9 @@ class SoundShow : public OurSoundLibraryTest {
     TTimer probe(nullptr);
     probe.SetInterval(10);
     probe.OnTimer = [&](TObject*) {
-      if (form->SlideChanges() > changes.size()) changes.push_back({GetTickCount() - start, form->FCurrentIndex});
+      if (form->SlideChanges() > changes.size()) changes.push_back({GetTickCount() - start, form->CurrentIndex()});
       if (changes.size() >= Count || GetTickCount() - start > LimitMs) {
-        form->FStopping = true;
-        form->ModalResult = mrAbort;
+        form->StopForTest();
       }
     };
     probe.SetEnabled(true);
