@@ -324,11 +324,11 @@ class TSlideShow {
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
   // The modal full-screen playback (Archive, or nil, extracts files on
-  // demand) and the modal preview (ShowPlay.cpp).
+  // demand) and the modal preview (SlideShowPlay.cpp).
   void Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved, vcl::TZipMaster* Archive);
   void Preview();
 
-  // Reads a show description file into this show (ShowFileReader.cpp). False
+  // Reads a show description file into this show (SlideShowFile.cpp). False
   // for a missing file or an unknown signature, each told to the user; a
   // damaged file raises EReadError with the slides read so far kept. When
   // OnLoadAbortQuery answers True between two slides, the reading stops

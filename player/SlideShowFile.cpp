@@ -1,4 +1,4 @@
-#include "ShowFileReader.h"
+#include "SlideShowFile.h"
 
 #include <windows.h>
 

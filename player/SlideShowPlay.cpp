@@ -1,4 +1,4 @@
-#include "ShowPlay.h"
+#include "SlideShowPlay.h"
 
 #include <windows.h>
 
