@@ -161,8 +161,7 @@ bool TSchedule::IsActiveAt(TDateTime At) const {
 // Style sheet ------------------------------------------------------------------
 
 TStyleSheet::TStyleSheet()
-    : FBackground(std::make_unique<TBackground>(nullptr)),
-      FTransition(std::make_unique<TTransition>()) {
+    : FBackground(std::make_unique<TBackground>(nullptr)), FTransition(std::make_unique<TTransition>()) {
   FCaption = std::make_unique<TSlideCaption>();
   for (auto& c : FExtraCaptions) {
     c = std::make_unique<TSlideCaption>();
@@ -285,7 +284,6 @@ void TClipBoardSlide::Assign(const TSlide* Source, bool WithThumbnail, bool Attr
 }
 
 // Show -------------------------------------------------------------------------
-
 
 TSlideShow::TSlideShow(TStringList* Slides, TImageList* Thumbnails) { Initialize(Slides, Thumbnails); }
 

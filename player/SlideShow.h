@@ -129,7 +129,7 @@ class TSlideCaption {
   } FPosStored;  // as the show file stores it; used only while loading
   int16_t FBorderWidth = 0;
   vcl::TColor FBorderColor = 0;
-  uint8_t FAlignment = 0;      // 0 left, 1 centre, 2 right
+  uint8_t FAlignment = 0;  // 0 left, 1 centre, 2 right
   uint8_t FHorzPlacement = 0;  // 0 at FLeft, 1 centred, 2 left edge, 3 right edge
   uint8_t FVertPlacement = 0;  // 0 at FTop, 1 middle, 2 top edge, 3 bottom edge
   SStyleSheetOptions FStyleSheetOptions;
@@ -179,8 +179,8 @@ class TSlideSound {
   uint16_t Volume = 255;
   bool Loop = false;
   int32_t StartPoint = 0;  // ms
-  int32_t StopPoint = 0;   // ms, 0 = at the end
-  uint8_t FSoundKind;      // 0 fore, 1 back; never copied
+  int32_t StopPoint = 0;  // ms, 0 = at the end
+  uint8_t FSoundKind;  // 0 fore, 1 back; never copied
 };
 
 // Dates, daily window and weekdays in which a slide may be shown.
@@ -286,7 +286,7 @@ class TSlide : public vcl::TObject {
   std::unique_ptr<TSchedule> FSchedule;
   int16_t FImageIndex = -1;  // in the show's thumbnail list; -1 = none
   int32_t FSlideNumber = 0;  // 1-based, set before play
-  vcl::TRect FCropRect;      // picture pixels; right <= 0 = the whole picture
+  vcl::TRect FCropRect;  // picture pixels; right <= 0 = the whole picture
   vcl::TRect FTransitionRect;  // design-screen pixels
   bool FTransitionOnPicture = false;
   vcl::TRect FRunTransitionRect;  // set by the renderer for the transition
@@ -352,8 +352,8 @@ class TSlideShow {
   std::string FFileName;
   bool FLoaded = false;
   vcl::TStringList* FSlides;  // text = the slide's FileNamePart, object = the TSlide
-  vcl::TPoint FDesignSize;// design screen size in pixels
-  float FAspectRatio = 0;     // design height / width
+  vcl::TPoint FDesignSize;  // design screen size in pixels
+  float FAspectRatio = 0;  // design height / width
   vcl::TPoint FDesignSizeHiMetric;  // 0.01 mm, Y negative
   std::unique_ptr<TStyleSheet> FStyleSheet;
   vcl::TImageList* FThumbnails;  // not owned; may be nil

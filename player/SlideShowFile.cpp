@@ -12,6 +12,7 @@
 
 using namespace vcl;
 
+// clang-format off
 const TShowSignature ShowSignatures[ShowSignatureCount] = {
     {"Quorvelanthimbra 8.3", 0x7FF},          {"Quorvelanthimbra 8.2", 0x7FE},
     {"Quorvelanthimbra 8.1", 0x7FC},          {"Quorvelanthimbra 8.0", 0x7F8},
@@ -20,6 +21,7 @@ const TShowSignature ShowSignatures[ShowSignatureCount] = {
     {"Quorvelanthimbra 4.0", 0x700},          {"Zentravoluquimestrabondel 3.0", 0x600},
     {"Zentravoluquimestrabondel 2.0", 0x400},
 };
+// clang-format on
 
 uint16_t FormatFlagsOfHeader(const uint8_t* header) {
   size_t len = header[0];
@@ -302,6 +304,7 @@ std::unique_ptr<TTransition> OldCodeTransition(uint8_t code, int16_t blockSize) 
     int32_t Style, SubStyle;
   };
   auto pick = [&](Pick p) { t->TransitionNumber = FirstTransitionRow(p.Kind, p.Style, p.SubStyle); };
+  // clang-format off
   switch (code) {
     case 0: pick({ttFlickerFree, 0, 0}); break;
     case 1: case 6: pick({ttWipe, 0, 0}); t->Direction = tedRight; break;
@@ -336,6 +339,7 @@ std::unique_ptr<TTransition> OldCodeTransition(uint8_t code, int16_t blockSize) 
     case 37: pick({ttDrip, 0, 0}); t->Direction = tedDown; break;
     default: t->TransitionNumber = RandomTransitionNumber; break;
   }
+  // clang-format on
   return t;
 }
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "ScreenSaverPreview.h"
-#include "SlideShow.h"
 #include "SlidePrep.h"
+#include "SlideShow.h"
 #include "Sound.h"
 #include "Ssetup.h"
 #include "vcl/SysUtils.h"
