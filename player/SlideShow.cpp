@@ -182,8 +182,8 @@ TSlide::TSlide(TSlideShow* Show)
     : FSlideShow(Show),
       FBackground(std::make_unique<TBackground>(this)),
       FTransition(std::make_unique<TTransition>()),
-      FForeSound(std::make_unique<TSlideSound>(this, 0)),
-      FBackSound(std::make_unique<TSlideSound>(this, 1)),
+      FForeSound(std::make_unique<TSlideSound>(0)),
+      FBackSound(std::make_unique<TSlideSound>(1)),
       FSchedule(std::make_unique<TSchedule>()) {
   if (FTransition->Milliseconds > Additional_Time) Additional_Time = FTransition->Milliseconds;
 }

@@ -161,7 +161,7 @@ class TBackground {
 // A fore or back sound of a slide.
 class TSlideSound {
  public:
-  TSlideSound(TSlide* Slide, uint8_t SoundKind) : FSoundKind(SoundKind) {}
+  explicit TSlideSound(uint8_t SoundKind) : FSoundKind(SoundKind) {}
 
   // FSoundKind stays.
   void Assign(const TSlideSound* Source);

@@ -469,7 +469,7 @@ void CheckFileNameParts(T& obj) {
 TEST_F(ModelTest, FileNamePartsOfShowSlideAndSound) {
   TSlideShow show(nullptr, nullptr);
   TSlide slide(&show);
-  TSlideSound sound(&slide, 0);
+  TSlideSound sound(0);
   {
     SCOPED_TRACE("show");
     CheckFileNameParts(show);
