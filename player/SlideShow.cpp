@@ -24,6 +24,15 @@ size_t NameStart(const std::string& Path) {
 
 int ScreenWidth() { return ScreenMetrics().ScreenSize().X; }
 
+// Dest becomes a copy of Source but for the member Kept, which stays; a field
+// added to a part is then copied without a line of its own.
+template <class T, class M>
+void AssignKeeping(T& Dest, const T& Source, M T::*Kept) {
+  M kept = Dest.*Kept;
+  Dest = Source;
+  Dest.*Kept = kept;
+}
+
 }  // namespace
 
 std::string FilePathPartOf(const std::string& Path) { return LowerCase(Path.substr(0, NameStart(Path))); }
@@ -47,23 +56,7 @@ TSlideCaption::TSlideCaption() : FWidth(static_cast<int16_t>(ScreenWidth() / 4))
 }
 
 void TSlideCaption::Assign(const TSlideCaption* Source) {
-  if (!Source || Source == this) return;
-  FLines.Assign(&Source->FLines);
-  FFont.Assign(&Source->FFont);
-  FBackColor = Source->FBackColor;
-  FTransparent = Source->FTransparent;
-  FTop = Source->FTop;
-  FLeft = Source->FLeft;
-  FWidth = Source->FWidth;
-  FBorderWidth = Source->FBorderWidth;
-  FBorderColor = Source->FBorderColor;
-  FAlignment = Source->FAlignment;
-  FHorzPlacement = Source->FHorzPlacement;
-  FVertPlacement = Source->FVertPlacement;
-  FStyleSheetOptions = Source->FStyleSheetOptions;
-  FVisible = Source->FVisible;
-  FSingleLine = Source->FSingleLine;
-  FTransitionOnCaption = Source->FTransitionOnCaption;
+  if (Source) AssignKeeping(*this, *Source, &TSlideCaption::FPosStored);
 }
 
 void TSlideCaption::ApplyStyleSheet(const TSlideCaption* Source, const TStyleSheet* StyleSheet) {
@@ -87,24 +80,11 @@ void TSlideCaption::ApplyStyleSheet(const TSlideCaption* Source, const TStyleShe
 }
 
 void TBackground::Assign(const TBackground* Source) {
-  if (!Source) return;
-  Color = Source->Color;
-  Brush_Style = Source->Brush_Style;
-  Texture = Source->Texture;
-  Use_Texture = Source->Use_Texture;
-  Texture_Tiled = Source->Texture_Tiled;
+  if (Source) AssignKeeping(*this, *Source, &TBackground::FSlide);
 }
 
 void TSlideSound::Assign(const TSlideSound* Source) {
-  if (!Source) return;
-  Play_Sound = Source->Play_Sound;
-  FFileName = Source->FFileName;
-  FadeOption = Source->FadeOption;
-  FadeTime = Source->FadeTime;
-  Volume = Source->Volume;
-  Loop = Source->Loop;
-  StartPoint = Source->StartPoint;
-  StopPoint = Source->StopPoint;
+  if (Source) AssignKeeping(*this, *Source, &TSlideSound::FSoundKind);
 }
 
 // Schedule ---------------------------------------------------------------------
@@ -129,12 +109,7 @@ TSchedule::TSchedule()
       DayMask{Sun, Mon, Tue, Wed, Thu, Fri, Sat} {}
 
 void TSchedule::Assign(const TSchedule* Source) {
-  if (!Source) return;
-  FStart = Source->FStart;
-  FEnd = Source->FEnd;
-  DlyStartTime = Source->DlyStartTime;
-  DlyEndTime = Source->DlyEndTime;
-  DayMask = Source->DayMask;
+  if (Source) *this = *Source;
 }
 
 TDateTime TSchedule::StartDate() const { return static_cast<TDateTime>(TruncDate(FStart)); }
@@ -252,12 +227,7 @@ void TSlide::ApplyStyleSheet(const TSlide* Source, const TStyleSheet* StyleSheet
   const SStyleSheetOptions& o = Source->Style_Sheet_Options;
   if (o.Contains(ssTransition)) FTransition->Assign(StyleSheet->FTransition.get());
   if (o.Contains(ssBackground)) {
-    const TBackground& b = *StyleSheet->FBackground;
-    FBackground->Color = b.Color;
-    FBackground->Brush_Style = b.Brush_Style;
-    FBackground->Use_Texture = b.Use_Texture;
-    FBackground->Texture = b.Texture;
-    FBackground->Texture_Tiled = b.Texture_Tiled;
+    FBackground->Assign(StyleSheet->FBackground.get());
     FBackground->FSlide = this;
   }
   if (o.Contains(ssDuration)) {

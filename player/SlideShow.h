@@ -107,6 +107,8 @@ class TSlideCaption {
  public:
   TSlideCaption();
   virtual ~TSlideCaption() = default;
+  TSlideCaption(const TSlideCaption&) = default;
+  TSlideCaption& operator=(const TSlideCaption&) = default;  // Assign's copy
 
   // Copies everything but FPosStored.
   void Assign(const TSlideCaption* Source);
