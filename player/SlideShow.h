@@ -4,10 +4,9 @@
 // it. Players never play a stored slide: they make a working copy
 // (TSlide::CreateWorkCopy) and merge the style sheet into it
 // (TSlide::ApplyStyleSheet). Working copies touch no GDI object, so the
-// next-slide worker thread can make them.
+// next-slide worker thread can make them; what draws (thumbnails, rotation,
+// caption regions) is in SlideShowPictures.
 #pragma once
-#include <windows.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "effects/TransEffTypes.h"
+#include "player/SlideShowPictures.h"
 #include "player/TransitionUnit.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
@@ -321,7 +321,7 @@ class TSlideShow {
   // Adds a thumbnail drawn to the list's cell size and answers its index, or
   // -1. A full list is rebuilt once from the slides' thumbnails before the
   // second try; when that fails too, this and every later thumbnail is
-  // dropped, with a message outside screen-saver runs.
+  // dropped, with a message outside screen-saver runs (SlideShowPictures.cpp).
   int AddThumbnail(vcl::TBitmap* Bitmap);
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
@@ -373,17 +373,3 @@ class TSlideShow {
 
 // Numbers the default names of new shows; a loaded show gives its number back.
 extern int ShowCounter;
-
-// A rotated 24-bit copy of Picture by the slide's Rotation; nil for r0 or on
-// any failure (the caller then uses the picture unrotated).
-std::unique_ptr<vcl::TBitmap> RotateSlidePicture(const TSlide* Slide, const vcl::TGraphic* Picture);
-
-// Copies the slide's thumbnail into Bitmap, sized to the show's thumbnail
-// edge. Errors are ignored; Bitmap then keeps what it holds.
-void GetSlideThumbnail(const TSlide* Slide, vcl::TBitmap* Bitmap);
-
-// The file of Path (expected in lower case) in the letter case the disk stores
-// it; empty when there is none.
-std::string FindActualFileName(const std::string& Path);
-// ORs the canvas's current path into Region for a transparent caption.
-void AddPathToRegion(const TSlideCaption* Caption, vcl::TCanvas* Canvas, HRGN Region);
