@@ -1,5 +1,6 @@
 #include "player/SlideShow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/AsmTrunc.h"
@@ -171,8 +172,7 @@ std::unique_ptr<TSlide> TSlide::CreateWorkCopy() {
 }
 
 void TSlide::AddToShow(TSlideShow* Show, int Index) {
-  Show->FSlides->Insert(Index, FileNamePart());
-  Show->FSlides->SetObject(Index, this);
+  Show->InsertSlide(Index, this);
   Show->FModified = true;
 }
 
@@ -267,7 +267,8 @@ void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
   FDesignSizeHiMetric = TPoint(hiMetric.X, hiMetric.Y);
   FStyleSheet = std::make_unique<TStyleSheet>();
   FExternalSlides = Slides != nullptr;
-  FSlides = Slides ? Slides : new TStringList;
+  if (!Slides) FOwnSlideList = std::make_unique<TStringList>();
+  FSlides = Slides ? Slides : FOwnSlideList.get();
   FThumbnails = Thumbnails;
   if (FThumbnails) {
     FThumbnails->Clear();
@@ -280,16 +281,22 @@ void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
 }
 
 TSlideShow::~TSlideShow() {
-  // First slide first, then the list emptied in one step: removing the
-  // entries one by one from the front moves all the rest each time.
-  for (int i = 0; i < FSlides->Count(); ++i) {
-    delete FSlides->Objects(i);
-    FSlides->SetObject(i, nullptr);
-  }
+  // First slide first while the list still names them all, then the list
+  // emptied in one step: removing the entries one by one from the front
+  // moves all the rest each time.
+  for (auto& slide : FOwnedSlides) slide.reset();
   FSlides->Clear();
   FModified = false;
-  if (!FExternalSlides) delete FSlides;
   if (FThumbnails) FThumbnails->Clear();
+}
+
+void TSlideShow::InsertSlide(int Index, TSlide* Slide) {
+  FSlides->Insert(Index, Slide->FileNamePart());  // a bad index raises before the show takes the slide
+  FSlides->SetObject(Index, Slide);
+  // In show order as long as only the show fills the list; entries its
+  // creator put in by itself are not the show's, hence the bound.
+  const size_t at = std::min(static_cast<size_t>(Index), FOwnedSlides.size());
+  FOwnedSlides.emplace(FOwnedSlides.begin() + static_cast<std::ptrdiff_t>(at), Slide);
 }
 
 void TSlideShow::NumberSlides() {

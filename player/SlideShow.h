@@ -248,8 +248,8 @@ class TSlide : public vcl::TObject {
   // A slide without a show, for players to copy a stored slide into.
   static std::unique_ptr<TSlide> CreateWorkCopy();
 
-  // Inserts this slide at Index of the show's list and marks the show
-  // modified; FSlideShow is not changed.
+  // Inserts this slide at Index of the show's list, hands it to the show
+  // and marks the show modified; FSlideShow is not changed.
   void AddToShow(TSlideShow* Show, int Index);
   void Assign(const TSlide* Source, bool WithThumbnail, bool AttributesOnly);
   // This slide (a working copy) becomes Source as played, with the items of
@@ -308,8 +308,8 @@ class TClipBoardSlide : public TSlide {
 // The show.
 class TSlideShow {
  public:
-  // Slides: the list to use (not freed with the show) or nil for an own one;
-  // Thumbnails: the creator's image list or nil.
+  // Slides: the list to use (not freed with the show, but emptied) or nil for
+  // an own one; Thumbnails: the creator's image list or nil.
   TSlideShow(vcl::TStringList* Slides, vcl::TImageList* Thumbnails);
   virtual ~TSlideShow();
   TSlideShow(const TSlideShow&) = delete;
@@ -340,9 +340,9 @@ class TSlideShow {
   // long show is still being read. The query keeps its own pace.
   std::function<bool()> OnLoadAbortQuery;
   // One slide record, field by field or of the old fixed layout; the new
-  // slide belongs to this show but is not in its list yet.
-  TSlide* ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
-  TSlide* ReadSlideRecord(vcl::TStream& Stream, uint16_t FormatFlags);
+  // slide's FSlideShow is this show, but it is not in the list yet.
+  std::unique_ptr<TSlide> ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
+  std::unique_ptr<TSlide> ReadSlideRecord(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::string FilePathPart() const { return FilePathPartOf(FFileName); }
   std::string FileNamePart() const { return FileNamePartOf(FFileName); }
@@ -353,7 +353,9 @@ class TSlideShow {
   bool FLoop = false;
   std::string FFileName;
   bool FLoaded = false;
-  vcl::TStringList* FSlides;  // text = the slide's FileNamePart, object = the TSlide
+  // Text = the slide's FileNamePart, object = the TSlide, in show order. The
+  // list only names the slides: the show owns them.
+  vcl::TStringList* FSlides;
   vcl::TPoint FDesignSize;  // design screen size in pixels
   float FAspectRatio = 0;  // design height / width
   vcl::TPoint FDesignSizeHiMetric;  // 0.01 mm, Y negative
@@ -366,9 +368,15 @@ class TSlideShow {
   bool FScreenSaver = false;
 
  private:
+  friend class TSlide;
   // A rebuild of the thumbnail list could not make room.
   bool FThumbnailsFull = false;
+  std::unique_ptr<vcl::TStringList> FOwnSlideList;  // when the creator gave none
+  // The slides in show order, freed first slide first. A slide whose entry
+  // the list's user takes out stays the show's.
+  std::vector<std::unique_ptr<TSlide>> FOwnedSlides;
   void Initialize(vcl::TStringList* Slides, vcl::TImageList* Thumbnails);
+  void InsertSlide(int Index, TSlide* Slide);
 };
 
 // Numbers the default names of new shows; a loaded show gives its number back.

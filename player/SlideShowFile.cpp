@@ -522,7 +522,7 @@ void TStyleSheet::LoadFromStream(TStream& Stream, uint16_t FormatFlags) {
   }
 }
 
-TSlide* TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
+std::unique_ptr<TSlide> TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
   auto slide = std::make_unique<TSlide>(this);
   TSlide& s = *slide;
   s.FBackground->LoadFromStream(Stream);
@@ -616,10 +616,10 @@ TSlide* TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
     ReadField(Stream, s.BorderWidth);
     ReadColor(Stream, s.BorderColor);
   }
-  return slide.release();
+  return slide;
 }
 
-TSlide* TSlideShow::ReadSlideRecord(TStream& Stream, uint16_t FormatFlags) {
+std::unique_ptr<TSlide> TSlideShow::ReadSlideRecord(TStream& Stream, uint16_t FormatFlags) {
   constexpr int RecordSize = 1116;
   uint8_t rec[RecordSize] = {};
   const int got = std::max(0, Stream.Read(rec, RecordSize));
@@ -684,7 +684,7 @@ TSlide* TSlideShow::ReadSlideRecord(TStream& Stream, uint16_t FormatFlags) {
   if (have(0x454, 2)) s.Additional_Time = 3000 + 1000 * i16(0x454);
   s.FImageIndex = static_cast<int16_t>(AddThumbnail(thumb.get()));
   s.FTransition = OldCodeTransition(have(0x24E, 1) ? rec[0x24E] : 0, have(0x250, 2) ? i16(0x250) : 0);
-  return slide.release();
+  return slide;
 }
 
 bool TSlideShow::LoadFromFile(const std::string& FileName) {
@@ -731,14 +731,13 @@ bool TSlideShow::LoadFromFile(const std::string& FileName) {
     if (RelativePaths && sheetBack.Use_Texture) sheetBack.Texture = FilePathPart() + ExtractFileName(sheetBack.Texture);
 
     while (s.Position() < s.Size()) {
-      std::unique_ptr<TSlide> slide((flags & ffFieldRecords) ? ReadSlide(s, flags) : ReadSlideRecord(s, flags));
+      std::unique_ptr<TSlide> slide = (flags & ffFieldRecords) ? ReadSlide(s, flags) : ReadSlideRecord(s, flags);
       if (RelativePaths) {
         if (!slide->FileNamePart().empty()) slide->SetFilePathPart(FilePathPart());
         TBackground& back = *slide->FBackground;
         if (back.Use_Texture && !back.Texture.empty()) back.Texture = FilePathPart() + ExtractFileName(back.Texture);
       }
-      TSlide* added = slide.release();
-      added->AddToShow(this, SlideCount());
+      slide.release()->AddToShow(this, SlideCount());
       if (OnLoadAbortQuery && OnLoadAbortQuery()) throw EAbort();
     }
     FModified = false;
