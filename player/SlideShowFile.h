@@ -1,7 +1,9 @@
 // Primitives of the show description file: signatures and their feature
 // masks, fixed fields, the string-list encoding and length-prefixed blocks.
 // The file is untrusted: every length is checked against what remains in the
-// stream and against a cap before anything is allocated.
+// stream and against a cap before anything is allocated. The reader built on
+// them (TSlideShow::LoadFromFile and each part's LoadFromStream, declared
+// with the model) is in SlideShowFile.cpp too.
 #pragma once
 #include <cstdint>
 #include <string>
