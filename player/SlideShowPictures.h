@@ -1,7 +1,8 @@
 // The parts of the show model that draw or look at the disk: thumbnails, the
 // rotated copy of a slide's picture, a file name's case on disk and the
-// outline of a transparent caption. The rest of the model (SlideShow.h)
-// touches no GDI object.
+// outline of a transparent caption. SlideShow.cpp makes no GDI call of its
+// own; it reaches these only for a slide that carries its own thumbnail
+// (TClipBoardSlide), which the player never makes.
 #pragma once
 #include <windows.h>
 
