@@ -4,8 +4,8 @@
 
 #include "AppendedData.h"
 #include "QVLB_Common.h"
-#include "ShowPlay.h"
 #include "SlidePrep.h"
+#include "SlideShowPlay.h"
 #include "Sound.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"

@@ -1,10 +1,10 @@
 #include "player/SlideShow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/AsmTrunc.h"
 #include "player/QVLB_Common.h"
-#include "player/RotateBitmapUnit.h"
 #include "player/ScreenMetrics.h"
 #include "vcl/SysUtils.h"
 #include "vcl/System.h"
@@ -23,6 +23,15 @@ size_t NameStart(const std::string& Path) {
 }
 
 int ScreenWidth() { return ScreenMetrics().ScreenSize().X; }
+
+// Dest becomes a copy of Source but for the member Kept, which stays; a field
+// added to a part is then copied without a line of its own.
+template <class T, class M>
+void AssignKeeping(T& Dest, const T& Source, M T::*Kept) {
+  M kept = Dest.*Kept;
+  Dest = Source;
+  Dest.*Kept = kept;
+}
 
 }  // namespace
 
@@ -47,23 +56,7 @@ TSlideCaption::TSlideCaption() : FWidth(static_cast<int16_t>(ScreenWidth() / 4))
 }
 
 void TSlideCaption::Assign(const TSlideCaption* Source) {
-  if (!Source || Source == this) return;
-  FLines.Assign(&Source->FLines);
-  FFont.Assign(&Source->FFont);
-  FBackColor = Source->FBackColor;
-  FTransparent = Source->FTransparent;
-  FTop = Source->FTop;
-  FLeft = Source->FLeft;
-  FWidth = Source->FWidth;
-  FBorderWidth = Source->FBorderWidth;
-  FBorderColor = Source->FBorderColor;
-  FAlignment = Source->FAlignment;
-  FHorzPlacement = Source->FHorzPlacement;
-  FVertPlacement = Source->FVertPlacement;
-  FStyleSheetOptions = Source->FStyleSheetOptions;
-  FVisible = Source->FVisible;
-  FSingleLine = Source->FSingleLine;
-  FTransitionOnCaption = Source->FTransitionOnCaption;
+  if (Source) AssignKeeping(*this, *Source, &TSlideCaption::FPosStored);
 }
 
 void TSlideCaption::ApplyStyleSheet(const TSlideCaption* Source, const TStyleSheet* StyleSheet) {
@@ -87,24 +80,11 @@ void TSlideCaption::ApplyStyleSheet(const TSlideCaption* Source, const TStyleShe
 }
 
 void TBackground::Assign(const TBackground* Source) {
-  if (!Source) return;
-  Color = Source->Color;
-  Brush_Style = Source->Brush_Style;
-  Texture = Source->Texture;
-  Use_Texture = Source->Use_Texture;
-  Texture_Tiled = Source->Texture_Tiled;
+  if (Source) AssignKeeping(*this, *Source, &TBackground::FSlide);
 }
 
 void TSlideSound::Assign(const TSlideSound* Source) {
-  if (!Source) return;
-  Play_Sound = Source->Play_Sound;
-  FFileName = Source->FFileName;
-  FadeOption = Source->FadeOption;
-  FadeTime = Source->FadeTime;
-  Volume = Source->Volume;
-  Loop = Source->Loop;
-  StartPoint = Source->StartPoint;
-  StopPoint = Source->StopPoint;
+  if (Source) AssignKeeping(*this, *Source, &TSlideSound::FSoundKind);
 }
 
 // Schedule ---------------------------------------------------------------------
@@ -129,12 +109,7 @@ TSchedule::TSchedule()
       DayMask{Sun, Mon, Tue, Wed, Thu, Fri, Sat} {}
 
 void TSchedule::Assign(const TSchedule* Source) {
-  if (!Source) return;
-  FStart = Source->FStart;
-  FEnd = Source->FEnd;
-  DlyStartTime = Source->DlyStartTime;
-  DlyEndTime = Source->DlyEndTime;
-  DayMask = Source->DayMask;
+  if (Source) *this = *Source;
 }
 
 TDateTime TSchedule::StartDate() const { return static_cast<TDateTime>(TruncDate(FStart)); }
@@ -161,8 +136,7 @@ bool TSchedule::IsActiveAt(TDateTime At) const {
 // Style sheet ------------------------------------------------------------------
 
 TStyleSheet::TStyleSheet()
-    : FBackground(std::make_unique<TBackground>(nullptr)),
-      FTransition(std::make_unique<TTransition>()) {
+    : FBackground(std::make_unique<TBackground>(nullptr)), FTransition(std::make_unique<TTransition>()) {
   FCaption = std::make_unique<TSlideCaption>();
   for (auto& c : FExtraCaptions) {
     c = std::make_unique<TSlideCaption>();
@@ -183,8 +157,8 @@ TSlide::TSlide(TSlideShow* Show)
     : FSlideShow(Show),
       FBackground(std::make_unique<TBackground>(this)),
       FTransition(std::make_unique<TTransition>()),
-      FForeSound(std::make_unique<TSlideSound>(this, 0)),
-      FBackSound(std::make_unique<TSlideSound>(this, 1)),
+      FForeSound(std::make_unique<TSlideSound>(0)),
+      FBackSound(std::make_unique<TSlideSound>(1)),
       FSchedule(std::make_unique<TSchedule>()) {
   if (FTransition->Milliseconds > Additional_Time) Additional_Time = FTransition->Milliseconds;
 }
@@ -198,8 +172,7 @@ std::unique_ptr<TSlide> TSlide::CreateWorkCopy() {
 }
 
 void TSlide::AddToShow(TSlideShow* Show, int Index) {
-  Show->FSlides->Insert(Index, FileNamePart());
-  Show->FSlides->SetObject(Index, this);
+  Show->InsertSlide(Index, this);
   Show->FModified = true;
 }
 
@@ -253,12 +226,7 @@ void TSlide::ApplyStyleSheet(const TSlide* Source, const TStyleSheet* StyleSheet
   const SStyleSheetOptions& o = Source->Style_Sheet_Options;
   if (o.Contains(ssTransition)) FTransition->Assign(StyleSheet->FTransition.get());
   if (o.Contains(ssBackground)) {
-    const TBackground& b = *StyleSheet->FBackground;
-    FBackground->Color = b.Color;
-    FBackground->Brush_Style = b.Brush_Style;
-    FBackground->Use_Texture = b.Use_Texture;
-    FBackground->Texture = b.Texture;
-    FBackground->Texture_Tiled = b.Texture_Tiled;
+    FBackground->Assign(StyleSheet->FBackground.get());
     FBackground->FSlide = this;
   }
   if (o.Contains(ssDuration)) {
@@ -286,7 +254,6 @@ void TClipBoardSlide::Assign(const TSlide* Source, bool WithThumbnail, bool Attr
 
 // Show -------------------------------------------------------------------------
 
-
 TSlideShow::TSlideShow(TStringList* Slides, TImageList* Thumbnails) { Initialize(Slides, Thumbnails); }
 
 void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
@@ -300,7 +267,8 @@ void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
   FDesignSizeHiMetric = TPoint(hiMetric.X, hiMetric.Y);
   FStyleSheet = std::make_unique<TStyleSheet>();
   FExternalSlides = Slides != nullptr;
-  FSlides = Slides ? Slides : new TStringList;
+  if (!Slides) FOwnSlideList = std::make_unique<TStringList>();
+  FSlides = Slides ? Slides : FOwnSlideList.get();
   FThumbnails = Thumbnails;
   if (FThumbnails) {
     FThumbnails->Clear();
@@ -313,132 +281,24 @@ void TSlideShow::Initialize(TStringList* Slides, TImageList* Thumbnails) {
 }
 
 TSlideShow::~TSlideShow() {
-  // First slide first, then the list emptied in one step: removing the
-  // entries one by one from the front moves all the rest each time.
-  for (int i = 0; i < FSlides->Count(); ++i) {
-    delete FSlides->Objects(i);
-    FSlides->SetObject(i, nullptr);
-  }
+  // First slide first while the list still names them all, then the list
+  // emptied in one step: removing the entries one by one from the front
+  // moves all the rest each time.
+  for (auto& slide : FOwnedSlides) slide.reset();
   FSlides->Clear();
   FModified = false;
-  if (!FExternalSlides) delete FSlides;
   if (FThumbnails) FThumbnails->Clear();
+}
+
+void TSlideShow::InsertSlide(int Index, TSlide* Slide) {
+  FSlides->Insert(Index, Slide->FileNamePart());  // a bad index raises before the show takes the slide
+  FSlides->SetObject(Index, Slide);
+  // In show order as long as only the show fills the list; entries its
+  // creator put in by itself are not the show's, hence the bound.
+  const size_t at = std::min(static_cast<size_t>(Index), FOwnedSlides.size());
+  FOwnedSlides.emplace(FOwnedSlides.begin() + static_cast<std::ptrdiff_t>(at), Slide);
 }
 
 void TSlideShow::NumberSlides() {
   for (int i = 0; i < SlideCount(); ++i) Slides(i)->FSlideNumber = i + 1;
-}
-
-namespace {
-
-int AddStretched(TImageList* list, TBitmap* picture) {
-  TBitmap cell;
-  cell.SetWidth(list->Width());
-  cell.SetHeight(list->Height());
-  cell.Canvas()->StretchDraw(TRect(0, 0, list->Width(), list->Height()), picture);
-  return list->Add(&cell, nullptr);
-}
-
-}  // namespace
-
-int TSlideShow::AddThumbnail(TBitmap* Bitmap) {
-  // Once a rebuild could not make room, every later thumbnail is blank: each
-  // rebuild redraws the whole list, seconds for a long show.
-  if (!FThumbnails || !Bitmap || FThumbnailsFull) return -1;
-  int result = AddStretched(FThumbnails, Bitmap);
-  if (result >= 0) return result;
-
-  // The list is full: rebuild it from the slides that have a thumbnail, in
-  // show order, with a larger growth step, then try once more.
-  {
-    TImageList rebuilt;
-    rebuilt.SetWidth(FThumbnails->Width());
-    rebuilt.SetHeight(FThumbnails->Height());
-    rebuilt.SetMasked(FThumbnails->Masked());
-    rebuilt.AllocBy = 128;
-    for (int i = 0; i < SlideCount(); ++i) {
-      TSlide* s = Slides(i);
-      if (s->FImageIndex < 0) continue;
-      TBitmap thumb;
-      GetSlideThumbnail(s, &thumb);
-      s->FImageIndex = static_cast<int16_t>(rebuilt.Add(&thumb, nullptr));
-    }
-    FThumbnails->Assign(&rebuilt);
-  }
-  result = AddStretched(FThumbnails, Bitmap);
-  if (result < 0) {
-    FThumbnailsFull = true;
-    // A screen saver asks nobody anything: a box over it would take the key
-    // meant to end it.
-    if (!FScreenSaver)
-      MessageBoxA(nullptr, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.",
-                  "Thumbnail Capacity Exceeded", MB_OK | MB_ICONERROR);
-  }
-  return result;
-}
-
-// Graphics helpers -------------------------------------------------------------
-
-void GetSlideThumbnail(const TSlide* Slide, TBitmap* Bitmap) {
-  if (!Slide || !Bitmap) return;
-  try {
-    const TSlideShow* show = Slide->FSlideShow;
-    if (show) {
-      Bitmap->SetWidth(show->FThumbnailSize);
-      Bitmap->SetHeight(show->FThumbnailSize);
-    }
-    if (const auto* clip = dynamic_cast<const TClipBoardSlide*>(Slide)) {
-      if (clip->Thumbnail) Bitmap->Assign(clip->Thumbnail.get());
-    } else if (show && show->FThumbnails && Slide->FImageIndex >= 0 &&
-               Slide->FImageIndex < show->FThumbnails->Count()) {
-      show->FThumbnails->GetBitmap(Slide->FImageIndex, Bitmap);
-    }
-  } catch (const std::exception&) {
-    // A thumbnail that cannot be copied leaves Bitmap as it was.
-  }
-}
-
-std::unique_ptr<TBitmap> RotateSlidePicture(const TSlide* Slide, const TGraphic* Picture) {
-  if (!Slide || !Picture || Slide->Rotation == r0) return nullptr;
-  try {
-    auto bmp = std::make_unique<TBitmap>();
-    bmp->SetPixelFormat(pf24bit);
-    try {
-      bmp->Assign(Picture);
-    } catch (const std::exception&) {
-      // Not a bitmap: draw it instead.
-      bmp->SetSize(Picture->Width(), Picture->Height());
-      bmp->Canvas()->Draw(0, 0, Picture);
-    }
-    bmp->SetPixelFormat(pf24bit);
-    switch (Slide->Rotation) {
-      case r90: RotateBitmap90(bmp.get()); break;
-      case r180: RotateBitmap180(bmp.get()); break;
-      case r270: RotateBitmap270(bmp.get()); break;
-      default: return nullptr;
-    }
-    return bmp;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-std::string FindActualFileName(const std::string& Path) {
-  TStringList files;
-  try {
-    FindFiles(Path.substr(0, NameStart(Path)) + "*.*", &files, false, false, false);
-  } catch (const std::exception&) {
-    return std::string();
-  }
-  for (int i = 0; i < files.Count(); ++i)
-    if (LowerCase(files.Strings(i)) == Path) return files.Strings(i);
-  return std::string();
-}
-
-void AddPathToRegion(const TSlideCaption* Caption, TCanvas* Canvas, HRGN Region) {
-  if (!Region || !Caption || !Caption->FTransparent || !Canvas) return;
-  HRGN path = PathToRegion(Canvas->Handle());
-  if (!path) return;
-  CombineRgn(Region, Region, path, RGN_OR);
-  DeleteObject(path);
 }

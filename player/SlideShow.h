@@ -4,10 +4,9 @@
 // it. Players never play a stored slide: they make a working copy
 // (TSlide::CreateWorkCopy) and merge the style sheet into it
 // (TSlide::ApplyStyleSheet). Working copies touch no GDI object, so the
-// next-slide worker thread can make them.
+// next-slide worker thread can make them; what draws (thumbnails, rotation,
+// caption regions) is in SlideShowPictures.
 #pragma once
-#include <windows.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "effects/TransEffTypes.h"
+#include "player/SlideShowPictures.h"
 #include "player/TransitionUnit.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
@@ -107,6 +107,8 @@ class TSlideCaption {
  public:
   TSlideCaption();
   virtual ~TSlideCaption() = default;
+  TSlideCaption(const TSlideCaption&) = default;
+  TSlideCaption& operator=(const TSlideCaption&) = default;  // Assign's copy
 
   // Copies everything but FPosStored.
   void Assign(const TSlideCaption* Source);
@@ -129,7 +131,7 @@ class TSlideCaption {
   } FPosStored;  // as the show file stores it; used only while loading
   int16_t FBorderWidth = 0;
   vcl::TColor FBorderColor = 0;
-  uint8_t FAlignment = 0;      // 0 left, 1 centre, 2 right
+  uint8_t FAlignment = 0;  // 0 left, 1 centre, 2 right
   uint8_t FHorzPlacement = 0;  // 0 at FLeft, 1 centred, 2 left edge, 3 right edge
   uint8_t FVertPlacement = 0;  // 0 at FTop, 1 middle, 2 top edge, 3 bottom edge
   SStyleSheetOptions FStyleSheetOptions;
@@ -161,7 +163,7 @@ class TBackground {
 // A fore or back sound of a slide.
 class TSlideSound {
  public:
-  TSlideSound(TSlide* Slide, uint8_t SoundKind) : FSoundKind(SoundKind) {}
+  explicit TSlideSound(uint8_t SoundKind) : FSoundKind(SoundKind) {}
 
   // FSoundKind stays.
   void Assign(const TSlideSound* Source);
@@ -179,8 +181,8 @@ class TSlideSound {
   uint16_t Volume = 255;
   bool Loop = false;
   int32_t StartPoint = 0;  // ms
-  int32_t StopPoint = 0;   // ms, 0 = at the end
-  uint8_t FSoundKind;      // 0 fore, 1 back; never copied
+  int32_t StopPoint = 0;  // ms, 0 = at the end
+  uint8_t FSoundKind;  // 0 fore, 1 back; never copied
 };
 
 // Dates, daily window and weekdays in which a slide may be shown.
@@ -246,8 +248,8 @@ class TSlide : public vcl::TObject {
   // A slide without a show, for players to copy a stored slide into.
   static std::unique_ptr<TSlide> CreateWorkCopy();
 
-  // Inserts this slide at Index of the show's list and marks the show
-  // modified; FSlideShow is not changed.
+  // Inserts this slide at Index of the show's list, hands it to the show
+  // and marks the show modified; FSlideShow is not changed.
   void AddToShow(TSlideShow* Show, int Index);
   void Assign(const TSlide* Source, bool WithThumbnail, bool AttributesOnly);
   // This slide (a working copy) becomes Source as played, with the items of
@@ -286,7 +288,7 @@ class TSlide : public vcl::TObject {
   std::unique_ptr<TSchedule> FSchedule;
   int16_t FImageIndex = -1;  // in the show's thumbnail list; -1 = none
   int32_t FSlideNumber = 0;  // 1-based, set before play
-  vcl::TRect FCropRect;      // picture pixels; right <= 0 = the whole picture
+  vcl::TRect FCropRect;  // picture pixels; right <= 0 = the whole picture
   vcl::TRect FTransitionRect;  // design-screen pixels
   bool FTransitionOnPicture = false;
   vcl::TRect FRunTransitionRect;  // set by the renderer for the transition
@@ -306,8 +308,8 @@ class TClipBoardSlide : public TSlide {
 // The show.
 class TSlideShow {
  public:
-  // Slides: the list to use (not freed with the show) or nil for an own one;
-  // Thumbnails: the creator's image list or nil.
+  // Slides: the list to use (not freed with the show, but emptied) or nil for
+  // an own one; Thumbnails: the creator's image list or nil.
   TSlideShow(vcl::TStringList* Slides, vcl::TImageList* Thumbnails);
   virtual ~TSlideShow();
   TSlideShow(const TSlideShow&) = delete;
@@ -319,16 +321,16 @@ class TSlideShow {
   // Adds a thumbnail drawn to the list's cell size and answers its index, or
   // -1. A full list is rebuilt once from the slides' thumbnails before the
   // second try; when that fails too, this and every later thumbnail is
-  // dropped, with a message outside screen-saver runs.
+  // dropped, with a message outside screen-saver runs (SlideShowPictures.cpp).
   int AddThumbnail(vcl::TBitmap* Bitmap);
   // Sets each slide's FSlideNumber to its 1-based position.
   void NumberSlides();
   // The modal full-screen playback (Archive, or nil, extracts files on
-  // demand) and the modal preview (ShowPlay.cpp).
+  // demand) and the modal preview (SlideShowPlay.cpp).
   void Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved, vcl::TZipMaster* Archive);
   void Preview();
 
-  // Reads a show description file into this show (ShowFileReader.cpp). False
+  // Reads a show description file into this show (SlideShowFile.cpp). False
   // for a missing file or an unknown signature, each told to the user; a
   // damaged file raises EReadError with the slides read so far kept. When
   // OnLoadAbortQuery answers True between two slides, the reading stops
@@ -338,9 +340,9 @@ class TSlideShow {
   // long show is still being read. The query keeps its own pace.
   std::function<bool()> OnLoadAbortQuery;
   // One slide record, field by field or of the old fixed layout; the new
-  // slide belongs to this show but is not in its list yet.
-  TSlide* ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
-  TSlide* ReadSlideRecord(vcl::TStream& Stream, uint16_t FormatFlags);
+  // slide's FSlideShow is this show, but it is not in the list yet.
+  std::unique_ptr<TSlide> ReadSlide(vcl::TStream& Stream, uint16_t FormatFlags);
+  std::unique_ptr<TSlide> ReadSlideRecord(vcl::TStream& Stream, uint16_t FormatFlags);
 
   std::string FilePathPart() const { return FilePathPartOf(FFileName); }
   std::string FileNamePart() const { return FileNamePartOf(FFileName); }
@@ -351,9 +353,11 @@ class TSlideShow {
   bool FLoop = false;
   std::string FFileName;
   bool FLoaded = false;
-  vcl::TStringList* FSlides;  // text = the slide's FileNamePart, object = the TSlide
-  vcl::TPoint FDesignSize;// design screen size in pixels
-  float FAspectRatio = 0;     // design height / width
+  // Text = the slide's FileNamePart, object = the TSlide, in show order. The
+  // list only names the slides: the show owns them.
+  vcl::TStringList* FSlides;
+  vcl::TPoint FDesignSize;  // design screen size in pixels
+  float FAspectRatio = 0;  // design height / width
   vcl::TPoint FDesignSizeHiMetric;  // 0.01 mm, Y negative
   std::unique_ptr<TStyleSheet> FStyleSheet;
   vcl::TImageList* FThumbnails;  // not owned; may be nil
@@ -364,24 +368,16 @@ class TSlideShow {
   bool FScreenSaver = false;
 
  private:
+  friend class TSlide;
   // A rebuild of the thumbnail list could not make room.
   bool FThumbnailsFull = false;
+  std::unique_ptr<vcl::TStringList> FOwnSlideList;  // when the creator gave none
+  // The slides in show order, freed first slide first. A slide whose entry
+  // the list's user takes out stays the show's.
+  std::vector<std::unique_ptr<TSlide>> FOwnedSlides;
   void Initialize(vcl::TStringList* Slides, vcl::TImageList* Thumbnails);
+  void InsertSlide(int Index, TSlide* Slide);
 };
 
 // Numbers the default names of new shows; a loaded show gives its number back.
 extern int ShowCounter;
-
-// A rotated 24-bit copy of Picture by the slide's Rotation; nil for r0 or on
-// any failure (the caller then uses the picture unrotated).
-std::unique_ptr<vcl::TBitmap> RotateSlidePicture(const TSlide* Slide, const vcl::TGraphic* Picture);
-
-// Copies the slide's thumbnail into Bitmap, sized to the show's thumbnail
-// edge. Errors are ignored; Bitmap then keeps what it holds.
-void GetSlideThumbnail(const TSlide* Slide, vcl::TBitmap* Bitmap);
-
-// The file of Path (expected in lower case) in the letter case the disk stores
-// it; empty when there is none.
-std::string FindActualFileName(const std::string& Path);
-// ORs the canvas's current path into Region for a transparent caption.
-void AddPathToRegion(const TSlideCaption* Caption, vcl::TCanvas* Canvas, HRGN Region);

@@ -154,7 +154,7 @@ TEST(Background, DefaultsAndAssignKeepTheOwner) {
 }
 
 TEST(SlideSound, DefaultsAndAssignKeepTheKind) {
-  TSlideSound fore(nullptr, 0), back(nullptr, 1);
+  TSlideSound fore(0), back(1);
   EXPECT_EQ(fore.FFileName, "");
   EXPECT_FALSE(fore.Play_Sound);
   EXPECT_EQ(fore.FadeOption, foNone);

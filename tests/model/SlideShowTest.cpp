@@ -183,6 +183,22 @@ TEST_F(ModelTest, EndingAShowFreesItsSlidesInOrderAndEmptiesTheListOnce) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(ModelTest, EverySlideGivenToTheShowIsFreedWithItInShowOrder) {
+  // Also one whose entry the list's user took out: the show still owns it.
+  std::vector<std::pair<int, int>> log;
+  TStringList list;
+  {
+    TSlideShow show(&list, nullptr);
+    (new FreedSlide(&show, &log, 1))->AddToShow(&show, 0);
+    (new FreedSlide(&show, &log, 0))->AddToShow(&show, 0);
+    (new FreedSlide(&show, &log, 2))->AddToShow(&show, 2);
+    list.Delete(2);
+  }
+  ASSERT_EQ(log.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(log[i].first, i);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST_F(ModelTest, AddToShowInsertsByNameAndMarksTheShow) {
   TSlideShow show(nullptr, nullptr), other(nullptr, nullptr);
   AddSlide(show, "c:\\one.jpg");
@@ -469,7 +485,7 @@ void CheckFileNameParts(T& obj) {
 TEST_F(ModelTest, FileNamePartsOfShowSlideAndSound) {
   TSlideShow show(nullptr, nullptr);
   TSlide slide(&show);
-  TSlideSound sound(&slide, 0);
+  TSlideSound sound(0);
   {
     SCOPED_TRACE("show");
     CheckFileNameParts(show);

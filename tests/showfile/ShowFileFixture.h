@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "player/ScreenMetrics.h"
-#include "player/ShowFileReader.h"
 #include "player/SlideShow.h"
+#include "player/SlideShowFile.h"
 #include "tests/support/ShowWriter.h"
 #include "vcl/ImgList.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "player/ShowFileReader.h"
+#include "player/SlideShowFile.h"
 #include "vcl/Classes.h"
 
 using namespace vcl;

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "player/QVLB_Common.h"
-#include "player/ShowPlay.h"
 #include "player/SlidePrep.h"
 #include "player/SlideShow.h"
+#include "player/SlideShowPlay.h"
 #include "player/Ssetup.h"
 
 using namespace vcl;

@@ -1,12 +1,12 @@
-#include "ShowPlay.h"
+#include "SlideShowPlay.h"
 
 #include <windows.h>
 
 #include <memory>
 
 #include "ScreenSaverPreview.h"
-#include "SlideShow.h"
 #include "SlidePrep.h"
+#include "SlideShow.h"
 #include "Sound.h"
 #include "Ssetup.h"
 #include "vcl/SysUtils.h"
@@ -16,7 +16,8 @@ using namespace vcl;
 void TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSaver, bool Reserved,
                       TZipMaster* Archive) {
   NumberSlides();
-  auto* form = new TSlidePrepForm(Application, StartIndex, FDesignSize, this, Windowed, ScreenSaver, Archive);
+  auto form =
+      std::make_unique<TSlidePrepForm>(Application, StartIndex, FDesignSize, this, Windowed, ScreenSaver, Archive);
   form->FLoop = (NoLoop ? false : FLoop) || ScreenSaver;
   if (ScreenSaver)
     LoadSettingsTolerant();
@@ -42,9 +43,10 @@ void TSlideShow::Play(int StartIndex, bool NoLoop, bool Windowed, bool ScreenSav
     }
   }
   form->FHideCursor = HideMouseCursor && !FShowCursor;
+  // The window goes before the sound output it may still be using.
   auto after = [&] {
     Screen->SetCursor(crDefault);
-    delete form;
+    form.reset();
     ShutdownSound();
   };
   try {

@@ -1,5 +1,5 @@
-// Playing a loaded show from the extraction window: the show's own Play,
-// Preview and NumberSlides around the playback and preview windows.
+// Playing a loaded show from the extraction window: the show's own Play and
+// Preview around the playback and preview windows.
 #pragma once
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ShowFileReader.h"
+#include "SlideShowFile.h"
 
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 
 using namespace vcl;
 
+// clang-format off
 const TShowSignature ShowSignatures[ShowSignatureCount] = {
     {"Quorvelanthimbra 8.3", 0x7FF},          {"Quorvelanthimbra 8.2", 0x7FE},
     {"Quorvelanthimbra 8.1", 0x7FC},          {"Quorvelanthimbra 8.0", 0x7F8},
@@ -20,6 +21,7 @@ const TShowSignature ShowSignatures[ShowSignatureCount] = {
     {"Quorvelanthimbra 4.0", 0x700},          {"Zentravoluquimestrabondel 3.0", 0x600},
     {"Zentravoluquimestrabondel 2.0", 0x400},
 };
+// clang-format on
 
 uint16_t FormatFlagsOfHeader(const uint8_t* header) {
   size_t len = header[0];
@@ -302,6 +304,7 @@ std::unique_ptr<TTransition> OldCodeTransition(uint8_t code, int16_t blockSize) 
     int32_t Style, SubStyle;
   };
   auto pick = [&](Pick p) { t->TransitionNumber = FirstTransitionRow(p.Kind, p.Style, p.SubStyle); };
+  // clang-format off
   switch (code) {
     case 0: pick({ttFlickerFree, 0, 0}); break;
     case 1: case 6: pick({ttWipe, 0, 0}); t->Direction = tedRight; break;
@@ -336,6 +339,7 @@ std::unique_ptr<TTransition> OldCodeTransition(uint8_t code, int16_t blockSize) 
     case 37: pick({ttDrip, 0, 0}); t->Direction = tedDown; break;
     default: t->TransitionNumber = RandomTransitionNumber; break;
   }
+  // clang-format on
   return t;
 }
 
@@ -518,7 +522,7 @@ void TStyleSheet::LoadFromStream(TStream& Stream, uint16_t FormatFlags) {
   }
 }
 
-TSlide* TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
+std::unique_ptr<TSlide> TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
   auto slide = std::make_unique<TSlide>(this);
   TSlide& s = *slide;
   s.FBackground->LoadFromStream(Stream);
@@ -612,10 +616,10 @@ TSlide* TSlideShow::ReadSlide(TStream& Stream, uint16_t FormatFlags) {
     ReadField(Stream, s.BorderWidth);
     ReadColor(Stream, s.BorderColor);
   }
-  return slide.release();
+  return slide;
 }
 
-TSlide* TSlideShow::ReadSlideRecord(TStream& Stream, uint16_t FormatFlags) {
+std::unique_ptr<TSlide> TSlideShow::ReadSlideRecord(TStream& Stream, uint16_t FormatFlags) {
   constexpr int RecordSize = 1116;
   uint8_t rec[RecordSize] = {};
   const int got = std::max(0, Stream.Read(rec, RecordSize));
@@ -680,7 +684,7 @@ TSlide* TSlideShow::ReadSlideRecord(TStream& Stream, uint16_t FormatFlags) {
   if (have(0x454, 2)) s.Additional_Time = 3000 + 1000 * i16(0x454);
   s.FImageIndex = static_cast<int16_t>(AddThumbnail(thumb.get()));
   s.FTransition = OldCodeTransition(have(0x24E, 1) ? rec[0x24E] : 0, have(0x250, 2) ? i16(0x250) : 0);
-  return slide.release();
+  return slide;
 }
 
 bool TSlideShow::LoadFromFile(const std::string& FileName) {
@@ -727,14 +731,13 @@ bool TSlideShow::LoadFromFile(const std::string& FileName) {
     if (RelativePaths && sheetBack.Use_Texture) sheetBack.Texture = FilePathPart() + ExtractFileName(sheetBack.Texture);
 
     while (s.Position() < s.Size()) {
-      std::unique_ptr<TSlide> slide((flags & ffFieldRecords) ? ReadSlide(s, flags) : ReadSlideRecord(s, flags));
+      std::unique_ptr<TSlide> slide = (flags & ffFieldRecords) ? ReadSlide(s, flags) : ReadSlideRecord(s, flags);
       if (RelativePaths) {
         if (!slide->FileNamePart().empty()) slide->SetFilePathPart(FilePathPart());
         TBackground& back = *slide->FBackground;
         if (back.Use_Texture && !back.Texture.empty()) back.Texture = FilePathPart() + ExtractFileName(back.Texture);
       }
-      TSlide* added = slide.release();
-      added->AddToShow(this, SlideCount());
+      slide.release()->AddToShow(this, SlideCount());
       if (OnLoadAbortQuery && OnLoadAbortQuery()) throw EAbort();
     }
     FModified = false;

@@ -1,7 +1,9 @@
 // Primitives of the show description file: signatures and their feature
 // masks, fixed fields, the string-list encoding and length-prefixed blocks.
 // The file is untrusted: every length is checked against what remains in the
-// stream and against a cap before anything is allocated.
+// stream and against a cap before anything is allocated. The reader built on
+// them (TSlideShow::LoadFromFile and each part's LoadFromStream, declared
+// with the model) is in SlideShowFile.cpp too.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 #include "vcl/Classes.h"
 
 // Feature bits of FormatFlags; each newer version adds one.
+// clang-format off
 enum : uint16_t {
   ffStyleSheetFrame = 0x001,  // 8.3: style sheet ends with a picture frame
   ffLongPositions = 0x002,    // 8.2: 32-bit positions, slide picture frame
@@ -21,6 +24,7 @@ enum : uint16_t {
   ffDesignSize = 0x080,       // 5.0: design screen size in the header
   ffHeaderSkip = 0x100,       // 4.0: five header bytes the player skips
 };
+// clang-format on
 
 struct TShowSignature {
   const char* Text;
@@ -87,7 +91,7 @@ class TBufferedReadStream : public vcl::TStream {
  private:
   vcl::TStream& FSource;
   int64_t FSize;
-  int64_t FPos = 0;       // logical position
+  int64_t FPos = 0;  // logical position
   int64_t FBufStart = 0;  // file offset of FBuf[0]
   std::vector<uint8_t> FBuf;
 };
