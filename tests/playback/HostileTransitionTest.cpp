@@ -44,7 +44,7 @@ TEST_F(HostileTransition, TheShowGoesPastTheSlideOrAKeyEndsItsTransition) {
   struct Case {
     const char* Name;
     std::string Settings;  // the green slide's transition statements
-    bool Endless;          // the transition outlasts the test: end it with a key
+    bool Endless;  // the transition outlasts the test: end it with a key
   } cases[] = {
       {"wipe band 2^31-1", "transition " + RowOf(ttWipe) + " 400\nband 2147483647\n", false},
       {"wipe band 10^8", "transition " + RowOf(ttWipe) + " 400\nband 100000000\n", false},

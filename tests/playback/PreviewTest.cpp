@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/MessagePump.h"
 #include "player/ScreenSaverPreview.h"
 #include "player/SlideShow.h"
+#include "tests/support/MessagePump.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
 

@@ -66,8 +66,8 @@ TEST_F(ScreenSaverPlayback, TheFirstMouseEventOnlySetsTheReferenceAndALaterMoveE
 
 TEST_F(ScreenSaverPlayback, ASlideWhoseScheduleForbidsItNowIsSkipped) {
   // The green slide could show only until 2000-01-01.
-  ScrProcess& p = PlayColours(
-      "slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
+  ScrProcess& p =
+      PlayColours("slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
   ASSERT_NE(Window, nullptr);
   std::vector<Sample> s = Watch(p, 4200);
   std::vector<COLORREF> seen = Colours(s);
@@ -133,8 +133,10 @@ TEST_F(ScreenSaverPlayback, ThePreviewLivesInItsParentAndEndsWithIt) {
   for (int i = 0; i < 400 && !child && p.Running(); ++i) {
     ScreenPixel(0, 0);
     HWND c = GetWindow(parent, GW_CHILD);
-    if (c && IsWindowVisible(c)) child = c;
-    else Sleep(50);
+    if (c && IsWindowVisible(c))
+      child = c;
+    else
+      Sleep(50);
   }
   ASSERT_NE(child, nullptr) << "no preview window in the parent";
   RECT r;
@@ -161,10 +163,10 @@ TEST_F(ScreenSaverPlayback, AVideoSlidePlaysInItsRectangleAndTheShowGoesOnAfterI
   ScrProcess p(Exe, "/s");
   ASSERT_NE(p.WaitForWindow(), nullptr);
   std::set<std::string> during;
-  std::vector<Sample> s = Watch(p, 4000, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
-                                [&](DWORD at) {
-                                  if (at >= 3500 && during.empty()) during = FolderEntries(RunFolder, true);
-                                });
+  std::vector<Sample> s =
+      Watch(p, 4000, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, [&](DWORD at) {
+        if (at >= 3500 && during.empty()) during = FolderEntries(RunFolder, true);
+      });
   EXPECT_EQ(Colours(s), (std::vector<COLORREF>{RGB(0, 0, 255), RGB(255, 255, 0), RGB(255, 0, 0)})) << Describe(s);
   // The video stays in the folder after its still frame was rendered.
   EXPECT_TRUE(during.count("clip.avi"));
@@ -249,9 +251,10 @@ TEST_F(ScreenSaverPlayback, ASlideBeforeOneThatWaitsForItsSoundsEndKeepsItsOwnTi
   showattach::WriteFileBytes(Dir + "fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() + "\\bin\\fmod.dll"));
   showattach::WriteFileBytes(Dir + "tone.mp3",
                              showattach::ReadFileBytes(testsupport::BinaryDir() + "\\tests\\fixtures\\tone22m.mp3"));
-  Make("slide red.bmp\ntime 4000\n"
-       "slide green.bmp\ntime 1000\nsound tone.mp3\npoke slide1.Duration 2\n"
-       "slide blue.bmp\ntime 60000\n");
+  Make(
+      "slide red.bmp\ntime 4000\n"
+      "slide green.bmp\ntime 1000\nsound tone.mp3\npoke slide1.Duration 2\n"
+      "slide blue.bmp\ntime 60000\n");
   ScrProcess p(Exe, "/s");
   ASSERT_NE(p.WaitForWindow(), nullptr);
   std::vector<Sample> s = Watch(p, 9000);

@@ -51,8 +51,8 @@ class SoundShow : public OurSoundLibraryTest {
   // Plays the show full screen until Count slide changes happened or
   // LimitMs passed; answers each change with the slide it presented.
   std::vector<TChange> PlayChanges(size_t Count, DWORD LimitMs) {
-    auto* form = new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false,
-                                    nullptr);
+    auto* form =
+        new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false, nullptr);
     form->FLoop = true;
     std::vector<TChange> changes;
     const DWORD start = GetTickCount();
@@ -119,8 +119,7 @@ TEST_F(SoundShow, ACarriedOverLoopingBackSoundEndsTheSlideThatWaitsForIt) {
   Add(clBlue, sdTimeElapsed, 1000);
 
   std::vector<TChange> changes = PlayChanges(3, 10000);
-  ASSERT_EQ(changes.size(), 3u) << "the slide waiting for the carried-over sound never ended\n"
-                                << Describe(changes);
+  ASSERT_EQ(changes.size(), 3u) << "the slide waiting for the carried-over sound never ended\n" << Describe(changes);
   EXPECT_EQ(changes[2].Index, 2);
   // The rest of the sound's round, then 300 ms.
   const DWORD waited = changes[2].At - changes[1].At;
@@ -132,7 +131,8 @@ TEST_F(SoundShow, ACarriedOverLoopingBackSoundEndsTheSlideThatWaitsForIt) {
 // the video: the sound's end does not cut the video, which ends the slide.
 TEST_F(SoundShow, AVideoSlideIsNotCutShortByItsSoundsEnd) {
   const std::string clip = Folder + "\\long.avi";
-  ASSERT_TRUE(WriteTestAvi(clip, 64, 48, 40, [](int, int, int) { return clYellow; }, false, 32));  // 4 s
+  ASSERT_TRUE(WriteTestAvi(
+      clip, 64, 48, 40, [](int, int, int) { return clYellow; }, false, 32));  // 4 s
   Add(clRed, sdTimeElapsed, 500);
   TSlide* video = Add(clBlack, sdForeSoundSync, 200);
   video->FFileName = clip;
@@ -163,11 +163,10 @@ TEST(SilentShow, NoSoundLibraryIsLoadedWhenSilent) {
   show.Slides[0].Duration = 1;  // the time rule
   const std::string program = dir + "show.scr";
   showattach::WriteFileBytes(
-      program,
-      showattach::Attach(showattach::ReadFileBytes(ParamStr(0)), showattach::PlaceholderEngine(),
-                         zipbuilder::MakeZip({{"QVLBFSS.bld", showwriter::WriteShow(show)},
-                                              {"fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() +
-                                                                                     "\\bin\\fmod.dll")}})));
+      program, showattach::Attach(showattach::ReadFileBytes(ParamStr(0)), showattach::PlaceholderEngine(),
+                                  zipbuilder::MakeZip({{"QVLBFSS.bld", showwriter::WriteShow(show)},
+                                                       {"fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() +
+                                                                                              "\\bin\\fmod.dll")}})));
   for (bool silent : {true, false}) {
     RegWriteBool("Settings", "Silent", silent, key);
     bool shown = false, loaded = true, mapped = true;

@@ -62,6 +62,7 @@ TEST(FadePlanTest, StepsIntervalsAndIncrements) {
     uint32_t Interval;
     int Increment;
   } cases[] = {
+      // clang-format off
       {3000, 255, 0, -11, 272, -23},  // the fade-out of a slide's sound
       {1000, 0, 100, 10, 100, 10},
       {10, 0, 5, 2, 5, 2},    // 2.5 rounds to the even 2
@@ -71,6 +72,7 @@ TEST(FadePlanTest, StepsIntervalsAndIncrements) {
       {0, 0, 200, 0, 0, 0},
       {-500, 255, 0, 0, 0, 0},  // a damaged fade time
       {100000, 0, 255, 255, 392, 1},  // never more steps than units
+      // clang-format on
   };
   for (const Case& c : cases) {
     const TFadePlan p = PlanFade(c.Ms, c.From, c.To);

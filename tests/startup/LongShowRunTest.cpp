@@ -47,8 +47,7 @@ class LongShowRun : public ::testing::Test {
     Exe = Dir + Stem + ".scr";
     RunFolder = GetTempFolder() + Stem + "~s";
     DeleteFolder(RunFolder, true);
-    showattach::WriteFileBytes(Src + "red.bmp",
-                               showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; }));
+    showattach::WriteFileBytes(Src + "red.bmp", showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; }));
     showattach::WriteFileBytes(Src + "dot.bmp", showwriter::MakeBitmapFile(1, 1, [](int, int) { return 0xC08030u; }));
   }
   void TearDown() override {

@@ -21,8 +21,8 @@
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
-using scrprocess::ScrProcess;
 using scrprocess::ScreenSaverPath;
+using scrprocess::ScrProcess;
 using zipbuilder::Bytes;
 using zipbuilder::MakeZip;
 using zipbuilder::ZipItem;
@@ -55,12 +55,8 @@ HWND WaitForShow(ScrProcess& r, int& boxes) {
 std::vector<uint8_t> ValidShow() { return showwriter::WriteShow(showwriter::WShow{}); }
 
 std::vector<ZipItem> TypicalShow() {
-  return {{"QVLBFSS.bld", ValidShow()},
-          {"fmod.dll", Bytes("library")},
-          {"Font.ttf", Bytes("font")},
-          {"song.mp3", Bytes("mp3")},
-          {"beep.wav", Bytes("wav")},
-          {"photo.jpg", Bytes("jpg")},
+  return {{"QVLBFSS.bld", ValidShow()}, {"fmod.dll", Bytes("library")}, {"Font.ttf", Bytes("font")},
+          {"song.mp3", Bytes("mp3")},   {"beep.wav", Bytes("wav")},     {"photo.jpg", Bytes("jpg")},
           {"texture.bmp", Bytes("bmp")}};
 }
 
@@ -282,8 +278,8 @@ TEST_F(ScreenSaverRun, SettingsArgumentsOpenTheDialogAndPasswordArgumentsNoWindo
   struct Case {
     const char* arg;
     bool dialog;
-  } cases[] = {{"/c", true},        {"-C", true},         {"c:1234", true},      {"Cxyz", true}, {"", true},
-               {"/a 1234", false},  {"-A 1234", false},   {"Axyz 1234", false},  {"/a", false},  {"/a xyz", false}};
+  } cases[] = {{"/c", true},       {"-C", true},       {"c:1234", true},     {"Cxyz", true}, {"", true},
+               {"/a 1234", false}, {"-A 1234", false}, {"Axyz 1234", false}, {"/a", false},  {"/a xyz", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("argument \"") + c.arg + "\"");
     ScrProcess r(Exe, c.arg);
@@ -352,8 +348,8 @@ TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingNoFolder) {
   cases.push_back({"offset at the end", withU32(48, size)});
   cases.push_back({"offset past the end", withU32(48, size + 1000)});
   cases.push_back({"engine length past the end", withU32(blockAt + 8, size)});
-  cases.push_back({"archive length past the end",
-                   withU32(blockAt + 12 + showattach::PlaceholderEngine().size(), static_cast<uint32_t>(archive.size() + 1))});
+  cases.push_back({"archive length past the end", withU32(blockAt + 12 + showattach::PlaceholderEngine().size(),
+                                                          static_cast<uint32_t>(archive.size() + 1))});
   // ... while offset 0 takes the DOS header's own bytes as lengths, which
   // fit, so an archive that is none is written out, fails to open and goes.
   cases.push_back({"plain program without a show", Program()});
@@ -485,7 +481,8 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
   show.Slides[0].Duration = 1;  // the time rule
   show.Slides[0].AdditionalTime = 60000;
   std::vector<ZipItem> items = {{"QVLBFSS.bld", showwriter::WriteShow(show)}};
-  for (size_t i = 0; i < kSounds; ++i) items.push_back({"s" + IntToStr(static_cast<int>(i)) + ".wav", Bytes("w"), true});
+  for (size_t i = 0; i < kSounds; ++i)
+    items.push_back({"s" + IntToStr(static_cast<int>(i)) + ".wav", Bytes("w"), true});
   Make(items);
   struct Case {
     const char* what;
@@ -566,11 +563,12 @@ TEST_F(ScreenSaverRun, ShowFileChoice) {
     const char* what;
     std::vector<ZipItem> items;
     std::set<std::string> files;  // besides the engine and the archive
-    bool unreadable;              // the reader may say so in a message box
+    bool unreadable;  // the reader may say so in a message box
   } cases[] = {
       {"two show files: the first in directory order",
        {{"b.jpg", Bytes("1")}, {"first.bld", ValidShow()}, {"second.bld", Bytes("not a show")}},
-       {"first.bld"}, false},
+       {"first.bld"},
+       false},
       {"a capitalised extension", {{"SHOW.BLD", ValidShow()}, {"x.jpg", Bytes("2")}}, {"SHOW.BLD"}, false},
       {"no show file: the last entry stands in", {{"a.jpg", Bytes("1")}, {"z.gif", Bytes("2")}}, {"z.gif"}, true},
       {"a show file in a folder lands without it", {{"shows/Main.bld", ValidShow()}}, {"Main.bld"}, false},
@@ -616,8 +614,8 @@ TEST_F(ScreenSaverRun, HostileEntryNamesStayInsideTheFolder) {
         {"..\\..\\evil.wav", Bytes("4")}});
   std::string temp = GetTempFolder();
   for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) DeleteFileA((temp + f).c_str());
-  EXPECT_EQ(RunShow(), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "evil.ttf", "evil.dll", "evil.bld",
-                                              "evil.wav"}));
+  EXPECT_EQ(RunShow(),
+            (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "evil.ttf", "evil.dll", "evil.bld", "evil.wav"}));
   for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) {
     EXPECT_FALSE(FileExists(temp + f)) << f;
     EXPECT_FALSE(FileExists("C:\\" + std::string(f))) << f;
