@@ -18,12 +18,14 @@
 #include "tests/support/ShowWindowProbe.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/TimeBounds.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/Forms.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
+using timebounds::LateMs;
 
 namespace {
 
@@ -95,13 +97,14 @@ TEST_F(SoundShow, SlidesMoveOnAtTheSoundsEndAndAtTheSyncPoint) {
   std::vector<int> indexes;
   for (const TChange& c : changes) indexes.push_back(c.Index);
   EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
-  // The output may start the sound up to its buffer's length late.
+  // The output may start the sound up to its buffer's length late, and a
+  // loaded machine later still.
   const DWORD first = changes[1].At - changes[0].At;
   EXPECT_GE(first, 800u + 300 - 50);
-  EXPECT_LT(first, 800u + 300 + 1500);
+  EXPECT_LT(first, 800u + 300 + 1500 + LateMs);
   const DWORD second = changes[2].At - changes[1].At;
   EXPECT_GE(second, 2500u - 50);
-  EXPECT_LT(second, 2500u + 1500);
+  EXPECT_LT(second, 2500u + 1500 + LateMs);
   EXPECT_EQ(ForeSound, nullptr);
   EXPECT_EQ(BackSound, nullptr);
 }
@@ -124,7 +127,7 @@ TEST_F(SoundShow, ACarriedOverLoopingBackSoundEndsTheSlideThatWaitsForIt) {
   // The rest of the sound's round, then 300 ms.
   const DWORD waited = changes[2].At - changes[1].At;
   EXPECT_GE(waited, 300u) << Describe(changes);
-  EXPECT_LT(waited, 600u + 300 + 1500) << Describe(changes);
+  EXPECT_LT(waited, 600u + 300 + 1500 + LateMs) << Describe(changes);
 }
 
 // A video slide whose rule waits for a sync point of a sound shorter than

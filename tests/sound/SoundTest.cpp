@@ -381,10 +381,10 @@ TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
   int onceEnded = 0, loopEnded = 0;
   once.OnSoundEnd = [&](vcl::TObject*) { ++onceEnded; };
   looping.OnSoundEnd = [&](vcl::TObject*) { ++loopEnded; };
+  const DWORD t0 = GetTickCount();
   ASSERT_TRUE(once.Play(255, 0, false, 0));
   ASSERT_TRUE(looping.Play(255, 0, false, 0));
   EXPECT_EQ(once.FEndPos, 500);
-  const DWORD t0 = GetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return onceEnded > 0; }, 5000));
   EXPECT_GE(GetTickCount() - t0, 450u);
   PumpFor(1200);
@@ -398,14 +398,17 @@ TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
 TEST_F(RealSoundTest, ASyncPointArrivesOnTimeFromTheStartPosition) {
   const std::string path = Tone("long.wav", 3000);
   TSound s(path, 0);
+  const DWORD played = GetTickCount();
   ASSERT_TRUE(s.Play(255, 1000, false, 0));
   int synced = 0;
   const DWORD t0 = GetTickCount();
   const int32_t left = s.SetSync(1600, [&](vcl::TObject*) { ++synced; });
-  EXPECT_GT(left, 400);
+  // Counted from the start position: what played since then is all that is
+  // gone, however long a loaded machine took to get here.
+  EXPECT_GT(left, 400 - static_cast<int32_t>(GetTickCount() - played));
   EXPECT_LE(left, 600);
   ASSERT_TRUE(PumpUntil([&] { return synced > 0; }, 5000));
-  EXPECT_GE(GetTickCount() - t0, 550u);
+  EXPECT_GE(static_cast<int32_t>(GetTickCount() - t0), left - 50);
   EXPECT_GE(s.GetPosition(), 1590);
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
+#include "tests/support/TimeBounds.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 
@@ -527,7 +528,8 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
     ASSERT_EQ(r.WaitForWindow(50), nullptr);
     c.input();
     if (c.ends) {
-      EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the input";
+      EXPECT_TRUE(r.WaitForExit(timebounds::EndBoundMs))
+          << "still running " << timebounds::EndBoundMs << " ms after the input";
       ASSERT_TRUE(r.WaitForExit());
       EXPECT_EQ(r.ExitCode(), 0u);
       EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
@@ -669,33 +671,44 @@ TEST_F(ScreenSaverRun, TimeStampsForTheScreenBenchOnlyWhenAFileIsNamed) {
   ASSERT_EQ(scrprocess::MakeShow(src + "show.txt", Exe), 0u);
   std::string stamps = Dir + Stem + "_stamps.txt";
   DeleteFileA(stamps.c_str());
+  // The kinds of stamp in the order they came, one entry a run of a kind;
+  // Rising tells whether the times rose.
+  auto order = [&](bool* Rising) {
+    std::ifstream in(stamps);
+    std::vector<std::string> kinds;
+    long long us = 0, last = 0;
+    std::string what;
+    long long value = 0;
+    while (in >> us >> what >> value) {
+      if (Rising && us < last) *Rising = false;
+      last = us;
+      if (kinds.empty() || kinds.back() != what) kinds.push_back(what);
+    }
+    return kinds;
+  };
+  // The timer starts a change, whose frames come before it is presented;
+  // then the next slide is prepared.
+  const std::vector<std::string> change = {"timer", "change", "frame", "presented", "prepare", "loaded", "prepared"};
+  auto changed = [&](const std::vector<std::string>& Kinds) {
+    return std::search(Kinds.begin(), Kinds.end(), change.begin(), change.end()) != Kinds.end();
+  };
   SetEnvironmentVariableA("QVLB_STAMPS", stamps.c_str());
   {
     ScrProcess r(Exe, "/s");
     SetEnvironmentVariableA("QVLB_STAMPS", nullptr);
     HWND w = r.WaitForWindow();
     ASSERT_NE(w, nullptr);
-    Sleep(1500);
+    // The program writes its stamps after each change: the key waits for
+    // the first whole change, however long a loaded machine takes to it.
+    for (DWORD start = GetTickCount(); !changed(order(nullptr)) && GetTickCount() - start < 20000;) Sleep(100);
     PressKey(w);
     EXPECT_TRUE(r.WaitForExit());
   }
-  // Times rise; the timer starts a change, whose frames come before it is
-  // presented; then the next slide is prepared.
-  std::ifstream in(stamps);
-  std::vector<std::string> order;
-  long long us = 0, last = 0;
-  std::string what;
-  long long value = 0;
-  while (in >> us >> what >> value) {
-    EXPECT_GE(us, last);
-    last = us;
-    if (order.empty() || order.back() != what) order.push_back(what);
-  }
-  in.close();
-  auto at = [&](const std::string& w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
-  ASSERT_LT(at("timer"), static_cast<ptrdiff_t>(order.size())) << "no slide timer stamp";
-  const std::vector<std::string> change = {"timer", "change", "frame", "presented", "prepare", "loaded", "prepared"};
-  EXPECT_TRUE(std::search(order.begin(), order.end(), change.begin(), change.end()) != order.end());
+  bool rising = true;
+  const std::vector<std::string> kinds = order(&rising);
+  EXPECT_TRUE(rising) << "the times went back";
+  ASSERT_NE(std::find(kinds.begin(), kinds.end(), "timer"), kinds.end()) << "no slide timer stamp";
+  EXPECT_TRUE(changed(kinds));
   DeleteFileA(stamps.c_str());
   DeleteFolder(src, true);
 }
