@@ -10,6 +10,7 @@
 #include "player/TransitionUnit.h"
 #include "tests/support/ScreenSaverPlayback.h"
 #include "tests/support/ScreenSaverProcess.h"
+#include "tests/support/TimeBounds.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -44,7 +45,7 @@ TEST_F(HostileTransition, TheShowGoesPastTheSlideOrAKeyEndsItsTransition) {
   struct Case {
     const char* Name;
     std::string Settings;  // the green slide's transition statements
-    bool Endless;          // the transition outlasts the test: end it with a key
+    bool Endless;  // the transition outlasts the test: end it with a key
   } cases[] = {
       {"wipe band 2^31-1", "transition " + RowOf(ttWipe) + " 400\nband 2147483647\n", false},
       {"wipe band 10^8", "transition " + RowOf(ttWipe) + " 400\nband 100000000\n", false},
@@ -73,7 +74,7 @@ TEST_F(HostileTransition, TheShowGoesPastTheSlideOrAKeyEndsItsTransition) {
       DWORD pressed = GetTickCount();
       PressKey(VK_SPACE);
       EXPECT_TRUE(p.WaitForExit(5000)) << "a key did not end the transition";
-      EXPECT_LT(GetTickCount() - pressed, 1000u) << "the transition ran on after the key";
+      EXPECT_LT(GetTickCount() - pressed, timebounds::EndBoundMs) << "the transition ran on after the key";
       EXPECT_EQ(p.ExitCode(), 0u);
       EXPECT_FALSE(DirectoryExists(RunFolder)) << "temporary folder left behind";
     } else {

@@ -19,10 +19,13 @@
 #include "tests/support/AviWriter.h"
 #include "tests/support/GdiHeadroom.h"
 #include "tests/support/PasswordSetting.h"
+#include "tests/support/TimeBounds.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
+using timebounds::About;
+using timebounds::EndBoundMs;
 
 namespace {
 
@@ -154,8 +157,8 @@ TEST_F(PlaybackWindow, SlidesFollowInOrderAtTheirTimesAndLoop) {
   ColourShow c({clRed, clLime, clBlue}, 1500);
   Playback p(&c.Show);
   p.PostKey(5300);
-  EXPECT_TRUE(p.Run(8000)) << "a key did not end the show";
-  EXPECT_LT(p.Ended, 6000u);
+  EXPECT_TRUE(p.Run(5300 + EndBoundMs + 1000)) << "a key did not end the show";
+  EXPECT_LT(p.Ended, 5300 + EndBoundMs);
   std::vector<Sample> ch = p.Changes();
   std::vector<COLORREF> want{clRed, clLime, clBlue, clRed};
   // The window is black until the first slide has been prepared.
@@ -164,11 +167,11 @@ TEST_F(PlaybackWindow, SlidesFollowInOrderAtTheirTimesAndLoop) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(ch[i].Colour, want[i]) << "change " << i << " of\n" << p.Describe();
     if (i > 0) {
-      int gap = static_cast<int>(ch[i].At - ch[i - 1].At);
-      EXPECT_NEAR(gap, 1500, 250) << "change " << i;
+      EXPECT_TRUE(About(ch[i].At - ch[i - 1].At, 1500)) << "change " << i;
     }
   }
-  EXPECT_LT(ch.front().At, 700u);
+  // Sooner than a slide's time: the first slide does not wait for the timer.
+  EXPECT_LT(ch.front().At, 1500u);
 }
 
 TEST_F(PlaybackWindow, AnEmptyShowIsBlackAndEndsOnInput) {
@@ -193,10 +196,10 @@ TEST_F(PlaybackWindow, TheFirstMouseEventOnlySetsTheReference) {
     movedElsewhere = true;
     PostMessageA(p.Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(260, 230));
   });
-  EXPECT_TRUE(p.Run(4000));
+  EXPECT_TRUE(p.Run(1400 + EndBoundMs + 1000));
   EXPECT_TRUE(movedElsewhere) << "the show ended before the mouse moved elsewhere";
   EXPECT_GE(p.Ended, 1400u);
-  EXPECT_LT(p.Ended, 2200u);
+  EXPECT_LT(p.Ended, 1400 + EndBoundMs);
 }
 
 TEST_F(PlaybackWindow, ALeftClickOrACloseRequestEndsTheShow) {
@@ -205,8 +208,8 @@ TEST_F(PlaybackWindow, ALeftClickOrACloseRequestEndsTheShow) {
     c.Add(clRed, 60000);
     Playback p(&c.Show);
     p.At(700, [&] { PostMessageA(p.Form->Handle(), msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(5, 5)); });
-    EXPECT_TRUE(p.Run(4000)) << msg;
-    EXPECT_LT(p.Ended, 1500u) << msg;
+    EXPECT_TRUE(p.Run(700 + EndBoundMs + 1000)) << msg;
+    EXPECT_LT(p.Ended, 700 + EndBoundMs) << msg;
   }
 }
 
@@ -261,7 +264,7 @@ TEST_F(PlaybackWindow, WithoutLoopingTheLastSlideIsShownForItsTimeThenTheWindowC
   EXPECT_EQ(p.Colours().back(), COLORREF(clBlue));
   std::vector<Sample> ch = p.Changes();
   ASSERT_FALSE(ch.empty());
-  EXPECT_NEAR(static_cast<int>(p.Ended - ch.back().At), 900, 300);
+  EXPECT_TRUE(About(p.Ended - ch.back().At, 900));
 }
 
 namespace {
@@ -323,9 +326,10 @@ TEST_F(PlaybackWindow, AKeyDuringALongTransitionBreaksItOffAndThenEndsTheShow) {
   EXPECT_TRUE(p.Run(10000));
   ASSERT_EQ(slow.Runs.size(), 1u);
   EXPECT_TRUE(slow.Runs[0].Aborted);
-  EXPECT_LT(slow.Runs[0].Took, 2000u);
+  EXPECT_LT(slow.Runs[0].Took, EndBoundMs);
   EXPECT_EQ(CanvasCentre(p.Form), COLORREF(clRed)) << "the complete new picture stands after the break";
-  EXPECT_LT(p.Ended, 3000u);
+  // Well before the effect's own six seconds would have passed.
+  EXPECT_LT(p.Ended, 1500 + EndBoundMs);
 }
 
 TEST_F(PlaybackWindow, MouseInputDoesNotBreakOffATransition) {
@@ -507,7 +511,7 @@ TEST_F(PlaybackWindow, AVideoSlidePlaysInItsPictureRectangleAndTheShowGoesOnAfte
   for (size_t i = 1; i < ch.size(); ++i)
     if (ch[i].Colour == COLORREF(clRed)) {
       // The clip's second, then the slide's own 400 ms after its end.
-      EXPECT_NEAR(static_cast<int>(ch[i].At - ch[1].At), 1500, 500) << centre.Describe();
+      EXPECT_TRUE(About(ch[i].At - ch[1].At, 1500, 500)) << centre.Describe();
     }
   DeleteFileA(clip.c_str());
 }

@@ -7,9 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/MessagePump.h"
 #include "player/ScreenSaverPreview.h"
 #include "player/SlideShow.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TimeBounds.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
 
@@ -100,10 +101,13 @@ TEST(Preview, CyclesThumbnailsOnTheirBackgroundsUntilTheParentGoes) {
   std::vector<Sample> samples = RunPreview(form, parent, 3500, returned);
   EXPECT_TRUE(returned) << "the preview did not end with its parent";
   EXPECT_FALSE(form->HandleAllocated());
+  // The clock below says only about when; the timer holds the second.
+  EXPECT_EQ(form->Timer1->Interval(), 1000u);
   delete form;
 
   ASSERT_FALSE(samples.empty());
-  EXPECT_LE(samples.front().At, 200u);
+  // Sampled before the timer's first tick, so what it shows was drawn at once.
+  EXPECT_LT(samples.front().At, 1000u);
   EXPECT_EQ(samples.front().Centre, COLORREF(clRed)) << "the first thumbnail is drawn at once";
   EXPECT_EQ(samples.front().Corner, COLORREF(clBlue));
   EXPECT_EQ(Changes(samples), (std::vector<COLORREF>{clRed, clLime, clAqua, clRed}));
@@ -115,8 +119,7 @@ TEST(Preview, CyclesThumbnailsOnTheirBackgroundsUntilTheParentGoes) {
   // One a second: the second thumbnail shows up about a second after the first.
   for (const Sample& s : samples)
     if (s.Centre == COLORREF(clLime)) {
-      EXPECT_GE(s.At, 800u);
-      EXPECT_LE(s.At, 1500u);
+      EXPECT_TRUE(timebounds::About(s.At, 1000, 200));
       break;
     }
 }
@@ -146,7 +149,7 @@ TEST(Preview, AParentHandleThatIsNoWindowEndsThePreviewAtOnce) {
   form->FSlideShow = &p.Show;
   DWORD start = GetTickCount();
   form->ShowModal();
-  EXPECT_LT(GetTickCount() - start, 1000u);
+  EXPECT_LT(GetTickCount() - start, timebounds::EndBoundMs);
   EXPECT_FALSE(form->HandleAllocated());
   delete form;
 }

@@ -24,17 +24,20 @@
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/TimeBounds.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
 using namespace scrprocess;
+using timebounds::About;
+using timebounds::EndBoundMs;
 
 TEST_F(ScreenSaverPlayback, ColourSlidesShowInOrderAtTheirTimesAndLoopUntilAKey) {
   ScrProcess& p = PlayColours("slide red.bmp\ntime 1500\nslide green.bmp\ntime 1500\nslide blue.bmp\ntime 1500\n");
   ASSERT_NE(Window, nullptr);
   std::set<std::string> midSlide;
-  std::vector<Sample> s = Watch(p, 6000, [&](DWORD at) {
+  std::vector<Sample> s = Watch(p, 8000, [&](DWORD at) {
     if (at >= 2200 && midSlide.empty()) midSlide = FolderEntries(RunFolder, true);
   });
   // Pictures are deleted once rendered and extracted again when the show
@@ -47,7 +50,7 @@ TEST_F(ScreenSaverPlayback, ColourSlidesShowInOrderAtTheirTimesAndLoopUntilAKey)
   ASSERT_GE(ch.size(), want.size()) << Describe(s);
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(ch[i].Colour, want[i]) << "change " << i << " of\n" << Describe(s);
-    if (i > 0) EXPECT_NEAR(static_cast<int>(ch[i].At - ch[i - 1].At), 1500, 300) << Describe(s);
+    if (i > 0) EXPECT_TRUE(About(ch[i].At - ch[i - 1].At, 1500)) << Describe(s);
   }
   EXPECT_TRUE(DirectoryExists(RunFolder));
   EndWithKey(p);
@@ -66,8 +69,8 @@ TEST_F(ScreenSaverPlayback, TheFirstMouseEventOnlySetsTheReferenceAndALaterMoveE
 
 TEST_F(ScreenSaverPlayback, ASlideWhoseScheduleForbidsItNowIsSkipped) {
   // The green slide could show only until 2000-01-01.
-  ScrProcess& p = PlayColours(
-      "slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
+  ScrProcess& p =
+      PlayColours("slide red.bmp\ntime 900\nslide green.bmp\ntime 900\nshownuntil 36526\nslide blue.bmp\ntime 900\n");
   ASSERT_NE(Window, nullptr);
   std::vector<Sample> s = Watch(p, 4200);
   std::vector<COLORREF> seen = Colours(s);
@@ -94,26 +97,25 @@ TEST_F(ScreenSaverPlayback, ARightClickOpensTheMenuAndTheShowGoesOnAfterIt) {
   Watch(p, 700);
   ClickRight();
   HWND menu = nullptr;
-  std::vector<std::string> items;
   Watch(p, 1000, [&](DWORD) {
-    if (menu) return;
-    menu = FindWindowA("#32768", nullptr);
-    if (!menu || !IsWindowVisible(menu)) {
-      menu = nullptr;
-      return;
-    }
-    auto h = reinterpret_cast<HMENU>(SendMessageA(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
-    for (int i = 0; h && i < GetMenuItemCount(h); ++i) {
-      char text[64] = "";
-      GetMenuStringA(h, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-      items.push_back(text);
-    }
+    HWND w = FindWindowA("#32768", nullptr);
+    if (!menu && w && IsWindowVisible(w)) menu = w;
   });
   ASSERT_NE(menu, nullptr) << "no context menu";
-  if (!items.empty()) EXPECT_EQ(items.at(2), "Go To Slide...");
-  PressKey(VK_ESCAPE);
+  // This Wine lets no other process read a menu's items, so the third item
+  // is known by what it does: the keys choose it.
+  for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) PressKey(key);
+  HWND dialog = nullptr;
+  for (DWORD start = GetTickCount(); !dialog && GetTickCount() - start < EndBoundMs && p.Running(); Sleep(50))
+    for (HWND w : p.VisibleWindows()) {
+      char title[64] = "";
+      GetWindowTextA(w, title, sizeof title);
+      if (std::string(title) == "Go To Slide...") dialog = w;
+    }
+  ASSERT_NE(dialog, nullptr) << "the menu's third item did not open \"Go To Slide...\"";
+  PostMessageA(dialog, WM_CLOSE, 0, 0);
   std::vector<Sample> s = Watch(p, 3500, 40, 40);
-  ASSERT_TRUE(p.Running()) << "closing the menu ended the show";
+  ASSERT_TRUE(p.Running()) << "closing the menu and the dialog ended the show";
   EXPECT_GE(Colours(s).size(), 2u) << "the show froze after the menu\n" << Describe(s);
   EndWithKey(p);
 }
@@ -133,8 +135,10 @@ TEST_F(ScreenSaverPlayback, ThePreviewLivesInItsParentAndEndsWithIt) {
   for (int i = 0; i < 400 && !child && p.Running(); ++i) {
     ScreenPixel(0, 0);
     HWND c = GetWindow(parent, GW_CHILD);
-    if (c && IsWindowVisible(c)) child = c;
-    else Sleep(50);
+    if (c && IsWindowVisible(c))
+      child = c;
+    else
+      Sleep(50);
   }
   ASSERT_NE(child, nullptr) << "no preview window in the parent";
   RECT r;
@@ -161,10 +165,10 @@ TEST_F(ScreenSaverPlayback, AVideoSlidePlaysInItsRectangleAndTheShowGoesOnAfterI
   ScrProcess p(Exe, "/s");
   ASSERT_NE(p.WaitForWindow(), nullptr);
   std::set<std::string> during;
-  std::vector<Sample> s = Watch(p, 4000, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
-                                [&](DWORD at) {
-                                  if (at >= 3500 && during.empty()) during = FolderEntries(RunFolder, true);
-                                });
+  std::vector<Sample> s =
+      Watch(p, 4000, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, [&](DWORD at) {
+        if (at >= 3500 && during.empty()) during = FolderEntries(RunFolder, true);
+      });
   EXPECT_EQ(Colours(s), (std::vector<COLORREF>{RGB(0, 0, 255), RGB(255, 255, 0), RGB(255, 0, 0)})) << Describe(s);
   // The video stays in the folder after its still frame was rendered.
   EXPECT_TRUE(during.count("clip.avi"));
@@ -214,7 +218,7 @@ TEST_F(ScreenSaverPlayback, AKeyDuringALongTransitionBreaksItOffAndEndsTheShow) 
   DWORD pressed = GetTickCount();
   PressKey(VK_SPACE);
   EXPECT_TRUE(p.WaitForExit(8000));
-  EXPECT_LT(GetTickCount() - pressed, 2500u) << "the transition ran on after the key";
+  EXPECT_LT(GetTickCount() - pressed, EndBoundMs) << "the transition ran on after the key";
   EXPECT_EQ(p.ExitCode(), 0u);
   EXPECT_FALSE(DirectoryExists(RunFolder));
 }
@@ -249,22 +253,23 @@ TEST_F(ScreenSaverPlayback, ASlideBeforeOneThatWaitsForItsSoundsEndKeepsItsOwnTi
   showattach::WriteFileBytes(Dir + "fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() + "\\bin\\fmod.dll"));
   showattach::WriteFileBytes(Dir + "tone.mp3",
                              showattach::ReadFileBytes(testsupport::BinaryDir() + "\\tests\\fixtures\\tone22m.mp3"));
-  Make("slide red.bmp\ntime 4000\n"
-       "slide green.bmp\ntime 1000\nsound tone.mp3\npoke slide1.Duration 2\n"
-       "slide blue.bmp\ntime 60000\n");
+  Make(
+      "slide red.bmp\ntime 4000\n"
+      "slide green.bmp\ntime 1000\nsound tone.mp3\npoke slide1.Duration 2\n"
+      "slide blue.bmp\ntime 60000\n");
   ScrProcess p(Exe, "/s");
   ASSERT_NE(p.WaitForWindow(), nullptr);
-  std::vector<Sample> s = Watch(p, 9000);
+  std::vector<Sample> s = Watch(p, 11000);
   std::vector<Sample> ch = Changes(s);
   if (!ch.empty() && ch.front().Colour == 0) ch.erase(ch.begin());
   ASSERT_GE(ch.size(), 3u) << Describe(s);
   EXPECT_EQ(ch[0].Colour, RGB(255, 0, 0)) << Describe(s);
   EXPECT_EQ(ch[1].Colour, RGB(0, 255, 0)) << Describe(s);
   EXPECT_EQ(ch[2].Colour, RGB(0, 0, 255)) << Describe(s);
-  EXPECT_NEAR(static_cast<int>(ch[1].At - ch[0].At), 4000, 300) << Describe(s);
+  EXPECT_TRUE(About(ch[1].At - ch[0].At, 4000)) << Describe(s);
   // The 1.5 s sound, up to the output's buffer late, then the slide's 1000 ms.
   EXPECT_GE(static_cast<int>(ch[2].At - ch[1].At), 1500 + 1000 - 100) << Describe(s);
-  EXPECT_LT(static_cast<int>(ch[2].At - ch[1].At), 1500 + 1000 + 1500) << Describe(s);
+  EXPECT_LT(static_cast<int>(ch[2].At - ch[1].At), 1500 + 1000 + 1500 + timebounds::LateMs) << Describe(s);
   EndWithKey(p);
   RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 }

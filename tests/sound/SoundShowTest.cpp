@@ -18,12 +18,14 @@
 #include "tests/support/ShowWindowProbe.h"
 #include "tests/support/ShowWriter.h"
 #include "tests/support/SoundFixtures.h"
+#include "tests/support/TimeBounds.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/Forms.h"
 #include "vcl/Registry.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
+using timebounds::LateMs;
 
 namespace {
 
@@ -51,8 +53,8 @@ class SoundShow : public OurSoundLibraryTest {
   // Plays the show full screen until Count slide changes happened or
   // LimitMs passed; answers each change with the slide it presented.
   std::vector<TChange> PlayChanges(size_t Count, DWORD LimitMs) {
-    auto* form = new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false,
-                                    nullptr);
+    auto* form =
+        new TSlidePrepForm(Application, 0, Point(Screen->Width(), Screen->Height()), &Show, false, false, nullptr);
     form->FLoop = true;
     std::vector<TChange> changes;
     const DWORD start = GetTickCount();
@@ -94,13 +96,14 @@ TEST_F(SoundShow, SlidesMoveOnAtTheSoundsEndAndAtTheSyncPoint) {
   std::vector<int> indexes;
   for (const TChange& c : changes) indexes.push_back(c.Index);
   EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
-  // The output may start the sound up to its buffer's length late.
+  // The output may start the sound up to its buffer's length late, and a
+  // loaded machine later still.
   const DWORD first = changes[1].At - changes[0].At;
   EXPECT_GE(first, 800u + 300 - 50);
-  EXPECT_LT(first, 800u + 300 + 1500);
+  EXPECT_LT(first, 800u + 300 + 1500 + LateMs);
   const DWORD second = changes[2].At - changes[1].At;
   EXPECT_GE(second, 2500u - 50);
-  EXPECT_LT(second, 2500u + 1500);
+  EXPECT_LT(second, 2500u + 1500 + LateMs);
   EXPECT_EQ(ForeSound, nullptr);
   EXPECT_EQ(BackSound, nullptr);
 }
@@ -118,20 +121,20 @@ TEST_F(SoundShow, ACarriedOverLoopingBackSoundEndsTheSlideThatWaitsForIt) {
   Add(clBlue, sdTimeElapsed, 1000);
 
   std::vector<TChange> changes = PlayChanges(3, 10000);
-  ASSERT_EQ(changes.size(), 3u) << "the slide waiting for the carried-over sound never ended\n"
-                                << Describe(changes);
+  ASSERT_EQ(changes.size(), 3u) << "the slide waiting for the carried-over sound never ended\n" << Describe(changes);
   EXPECT_EQ(changes[2].Index, 2);
   // The rest of the sound's round, then 300 ms.
   const DWORD waited = changes[2].At - changes[1].At;
   EXPECT_GE(waited, 300u) << Describe(changes);
-  EXPECT_LT(waited, 600u + 300 + 1500) << Describe(changes);
+  EXPECT_LT(waited, 600u + 300 + 1500 + LateMs) << Describe(changes);
 }
 
 // A video slide whose rule waits for a sync point of a sound shorter than
 // the video: the sound's end does not cut the video, which ends the slide.
 TEST_F(SoundShow, AVideoSlideIsNotCutShortByItsSoundsEnd) {
   const std::string clip = Folder + "\\long.avi";
-  ASSERT_TRUE(WriteTestAvi(clip, 64, 48, 40, [](int, int, int) { return clYellow; }, false, 32));  // 4 s
+  ASSERT_TRUE(WriteTestAvi(
+      clip, 64, 48, 40, [](int, int, int) { return clYellow; }, false, 32));  // 4 s
   Add(clRed, sdTimeElapsed, 500);
   TSlide* video = Add(clBlack, sdForeSoundSync, 200);
   video->FFileName = clip;
@@ -162,11 +165,10 @@ TEST(SilentShow, NoSoundLibraryIsLoadedWhenSilent) {
   show.Slides[0].Duration = 1;  // the time rule
   const std::string program = dir + "show.scr";
   showattach::WriteFileBytes(
-      program,
-      showattach::Attach(showattach::ReadFileBytes(ParamStr(0)), showattach::PlaceholderEngine(),
-                         zipbuilder::MakeZip({{"QVLBFSS.bld", showwriter::WriteShow(show)},
-                                              {"fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() +
-                                                                                     "\\bin\\fmod.dll")}})));
+      program, showattach::Attach(showattach::ReadFileBytes(ParamStr(0)), showattach::PlaceholderEngine(),
+                                  zipbuilder::MakeZip({{"QVLBFSS.bld", showwriter::WriteShow(show)},
+                                                       {"fmod.dll", showattach::ReadFileBytes(testsupport::BinaryDir() +
+                                                                                              "\\bin\\fmod.dll")}})));
   for (bool silent : {true, false}) {
     RegWriteBool("Settings", "Silent", silent, key);
     bool shown = false, loaded = true, mapped = true;

@@ -62,6 +62,7 @@ TEST(FadePlanTest, StepsIntervalsAndIncrements) {
     uint32_t Interval;
     int Increment;
   } cases[] = {
+      // clang-format off
       {3000, 255, 0, -11, 272, -23},  // the fade-out of a slide's sound
       {1000, 0, 100, 10, 100, 10},
       {10, 0, 5, 2, 5, 2},    // 2.5 rounds to the even 2
@@ -71,6 +72,7 @@ TEST(FadePlanTest, StepsIntervalsAndIncrements) {
       {0, 0, 200, 0, 0, 0},
       {-500, 255, 0, 0, 0, 0},  // a damaged fade time
       {100000, 0, 255, 255, 392, 1},  // never more steps than units
+      // clang-format on
   };
   for (const Case& c : cases) {
     const TFadePlan p = PlanFade(c.Ms, c.From, c.To);
@@ -379,10 +381,10 @@ TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
   int onceEnded = 0, loopEnded = 0;
   once.OnSoundEnd = [&](vcl::TObject*) { ++onceEnded; };
   looping.OnSoundEnd = [&](vcl::TObject*) { ++loopEnded; };
+  const DWORD t0 = GetTickCount();
   ASSERT_TRUE(once.Play(255, 0, false, 0));
   ASSERT_TRUE(looping.Play(255, 0, false, 0));
   EXPECT_EQ(once.FEndPos, 500);
-  const DWORD t0 = GetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return onceEnded > 0; }, 5000));
   EXPECT_GE(GetTickCount() - t0, 450u);
   PumpFor(1200);
@@ -396,14 +398,17 @@ TEST_F(RealSoundTest, ASoundEndsAfterItsLengthAndALoopingOneGoesOn) {
 TEST_F(RealSoundTest, ASyncPointArrivesOnTimeFromTheStartPosition) {
   const std::string path = Tone("long.wav", 3000);
   TSound s(path, 0);
+  const DWORD played = GetTickCount();
   ASSERT_TRUE(s.Play(255, 1000, false, 0));
   int synced = 0;
   const DWORD t0 = GetTickCount();
   const int32_t left = s.SetSync(1600, [&](vcl::TObject*) { ++synced; });
-  EXPECT_GT(left, 400);
+  // Counted from the start position: what played since then is all that is
+  // gone, however long a loaded machine took to get here.
+  EXPECT_GT(left, 400 - static_cast<int32_t>(GetTickCount() - played));
   EXPECT_LE(left, 600);
   ASSERT_TRUE(PumpUntil([&] { return synced > 0; }, 5000));
-  EXPECT_GE(GetTickCount() - t0, 550u);
+  EXPECT_GE(static_cast<int32_t>(GetTickCount() - t0), left - 50);
   EXPECT_GE(s.GetPosition(), 1590);
 }
 

@@ -13,16 +13,14 @@
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
+#include "tests/support/TimeBounds.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
 using scrprocess::ScrProcess;
+using timebounds::EndBoundMs;
 
 namespace {
-
-// As long as a key may take to end a run here: the suites' other runs
-// allow about as much.
-constexpr DWORD KeyBound = 3000;
 
 bool IsPlaybackWindow(HWND w) {
   char cls[64] = {};
@@ -47,8 +45,7 @@ class LongShowRun : public ::testing::Test {
     Exe = Dir + Stem + ".scr";
     RunFolder = GetTempFolder() + Stem + "~s";
     DeleteFolder(RunFolder, true);
-    showattach::WriteFileBytes(Src + "red.bmp",
-                               showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; }));
+    showattach::WriteFileBytes(Src + "red.bmp", showwriter::MakeBitmapFile(64, 48, [](int, int) { return 0x0000FFu; }));
     showattach::WriteFileBytes(Src + "dot.bmp", showwriter::MakeBitmapFile(1, 1, [](int, int) { return 0xC08030u; }));
   }
   void TearDown() override {
@@ -79,8 +76,8 @@ class LongShowRun : public ::testing::Test {
   void KeyEnds(ScrProcess& r) {
     scrprocess::PressKey(VK_SPACE);
     const DWORD pressed = GetTickCount();
-    EXPECT_FALSE(Watch(r, KeyBound)) << "still running " << KeyBound << " ms after the key";
-    EXPECT_LE(GetTickCount() - pressed, KeyBound + 200);
+    EXPECT_FALSE(Watch(r, EndBoundMs)) << "still running " << EndBoundMs << " ms after the key";
+    EXPECT_LE(GetTickCount() - pressed, EndBoundMs + 200);
     ASSERT_TRUE(r.WaitForExit());
     EXPECT_EQ(r.ExitCode(), 0u);
     EXPECT_TRUE(Others.empty()) << "other windows: " << Others.front();

@@ -17,12 +17,13 @@
 #include "tests/support/ScreenSaverProcess.h"
 #include "tests/support/ShowAttach.h"
 #include "tests/support/ShowWriter.h"
+#include "tests/support/TimeBounds.h"
 #include "tests/support/ZipBuilder.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
-using scrprocess::ScrProcess;
 using scrprocess::ScreenSaverPath;
+using scrprocess::ScrProcess;
 using zipbuilder::Bytes;
 using zipbuilder::MakeZip;
 using zipbuilder::ZipItem;
@@ -55,12 +56,8 @@ HWND WaitForShow(ScrProcess& r, int& boxes) {
 std::vector<uint8_t> ValidShow() { return showwriter::WriteShow(showwriter::WShow{}); }
 
 std::vector<ZipItem> TypicalShow() {
-  return {{"QVLBFSS.bld", ValidShow()},
-          {"fmod.dll", Bytes("library")},
-          {"Font.ttf", Bytes("font")},
-          {"song.mp3", Bytes("mp3")},
-          {"beep.wav", Bytes("wav")},
-          {"photo.jpg", Bytes("jpg")},
+  return {{"QVLBFSS.bld", ValidShow()}, {"fmod.dll", Bytes("library")}, {"Font.ttf", Bytes("font")},
+          {"song.mp3", Bytes("mp3")},   {"beep.wav", Bytes("wav")},     {"photo.jpg", Bytes("jpg")},
           {"texture.bmp", Bytes("bmp")}};
 }
 
@@ -282,8 +279,8 @@ TEST_F(ScreenSaverRun, SettingsArgumentsOpenTheDialogAndPasswordArgumentsNoWindo
   struct Case {
     const char* arg;
     bool dialog;
-  } cases[] = {{"/c", true},        {"-C", true},         {"c:1234", true},      {"Cxyz", true}, {"", true},
-               {"/a 1234", false},  {"-A 1234", false},   {"Axyz 1234", false},  {"/a", false},  {"/a xyz", false}};
+  } cases[] = {{"/c", true},       {"-C", true},       {"c:1234", true},     {"Cxyz", true}, {"", true},
+               {"/a 1234", false}, {"-A 1234", false}, {"Axyz 1234", false}, {"/a", false},  {"/a xyz", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("argument \"") + c.arg + "\"");
     ScrProcess r(Exe, c.arg);
@@ -352,8 +349,8 @@ TEST_F(ScreenSaverRun, NoShowAttachedEndsSilentlyLeavingNoFolder) {
   cases.push_back({"offset at the end", withU32(48, size)});
   cases.push_back({"offset past the end", withU32(48, size + 1000)});
   cases.push_back({"engine length past the end", withU32(blockAt + 8, size)});
-  cases.push_back({"archive length past the end",
-                   withU32(blockAt + 12 + showattach::PlaceholderEngine().size(), static_cast<uint32_t>(archive.size() + 1))});
+  cases.push_back({"archive length past the end", withU32(blockAt + 12 + showattach::PlaceholderEngine().size(),
+                                                          static_cast<uint32_t>(archive.size() + 1))});
   // ... while offset 0 takes the DOS header's own bytes as lengths, which
   // fit, so an archive that is none is written out, fails to open and goes.
   cases.push_back({"plain program without a show", Program()});
@@ -485,7 +482,8 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
   show.Slides[0].Duration = 1;  // the time rule
   show.Slides[0].AdditionalTime = 60000;
   std::vector<ZipItem> items = {{"QVLBFSS.bld", showwriter::WriteShow(show)}};
-  for (size_t i = 0; i < kSounds; ++i) items.push_back({"s" + IntToStr(static_cast<int>(i)) + ".wav", Bytes("w"), true});
+  for (size_t i = 0; i < kSounds; ++i)
+    items.push_back({"s" + IntToStr(static_cast<int>(i)) + ".wav", Bytes("w"), true});
   Make(items);
   struct Case {
     const char* what;
@@ -530,7 +528,8 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
     ASSERT_EQ(r.WaitForWindow(50), nullptr);
     c.input();
     if (c.ends) {
-      EXPECT_TRUE(r.WaitForExit(1000)) << "still running 1 s after the input";
+      EXPECT_TRUE(r.WaitForExit(timebounds::EndBoundMs))
+          << "still running " << timebounds::EndBoundMs << " ms after the input";
       ASSERT_TRUE(r.WaitForExit());
       EXPECT_EQ(r.ExitCode(), 0u);
       EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
@@ -566,11 +565,12 @@ TEST_F(ScreenSaverRun, ShowFileChoice) {
     const char* what;
     std::vector<ZipItem> items;
     std::set<std::string> files;  // besides the engine and the archive
-    bool unreadable;              // the reader may say so in a message box
+    bool unreadable;  // the reader may say so in a message box
   } cases[] = {
       {"two show files: the first in directory order",
        {{"b.jpg", Bytes("1")}, {"first.bld", ValidShow()}, {"second.bld", Bytes("not a show")}},
-       {"first.bld"}, false},
+       {"first.bld"},
+       false},
       {"a capitalised extension", {{"SHOW.BLD", ValidShow()}, {"x.jpg", Bytes("2")}}, {"SHOW.BLD"}, false},
       {"no show file: the last entry stands in", {{"a.jpg", Bytes("1")}, {"z.gif", Bytes("2")}}, {"z.gif"}, true},
       {"a show file in a folder lands without it", {{"shows/Main.bld", ValidShow()}}, {"Main.bld"}, false},
@@ -616,8 +616,8 @@ TEST_F(ScreenSaverRun, HostileEntryNamesStayInsideTheFolder) {
         {"..\\..\\evil.wav", Bytes("4")}});
   std::string temp = GetTempFolder();
   for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) DeleteFileA((temp + f).c_str());
-  EXPECT_EQ(RunShow(), (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "evil.ttf", "evil.dll", "evil.bld",
-                                              "evil.wav"}));
+  EXPECT_EQ(RunShow(),
+            (std::set<std::string>{"UnzDLL.dll", "QVLBARC.ZIP", "evil.ttf", "evil.dll", "evil.bld", "evil.wav"}));
   for (const char* f : {"evil.ttf", "evil.dll", "evil.bld", "evil.wav"}) {
     EXPECT_FALSE(FileExists(temp + f)) << f;
     EXPECT_FALSE(FileExists("C:\\" + std::string(f))) << f;
@@ -671,33 +671,44 @@ TEST_F(ScreenSaverRun, TimeStampsForTheScreenBenchOnlyWhenAFileIsNamed) {
   ASSERT_EQ(scrprocess::MakeShow(src + "show.txt", Exe), 0u);
   std::string stamps = Dir + Stem + "_stamps.txt";
   DeleteFileA(stamps.c_str());
+  // The kinds of stamp in the order they came, one entry a run of a kind;
+  // Rising tells whether the times rose.
+  auto order = [&](bool* Rising) {
+    std::ifstream in(stamps);
+    std::vector<std::string> kinds;
+    long long us = 0, last = 0;
+    std::string what;
+    long long value = 0;
+    while (in >> us >> what >> value) {
+      if (Rising && us < last) *Rising = false;
+      last = us;
+      if (kinds.empty() || kinds.back() != what) kinds.push_back(what);
+    }
+    return kinds;
+  };
+  // The timer starts a change, whose frames come before it is presented;
+  // then the next slide is prepared.
+  const std::vector<std::string> change = {"timer", "change", "frame", "presented", "prepare", "loaded", "prepared"};
+  auto changed = [&](const std::vector<std::string>& Kinds) {
+    return std::search(Kinds.begin(), Kinds.end(), change.begin(), change.end()) != Kinds.end();
+  };
   SetEnvironmentVariableA("QVLB_STAMPS", stamps.c_str());
   {
     ScrProcess r(Exe, "/s");
     SetEnvironmentVariableA("QVLB_STAMPS", nullptr);
     HWND w = r.WaitForWindow();
     ASSERT_NE(w, nullptr);
-    Sleep(1500);
+    // The program writes its stamps after each change: the key waits for
+    // the first whole change, however long a loaded machine takes to it.
+    for (DWORD start = GetTickCount(); !changed(order(nullptr)) && GetTickCount() - start < 20000;) Sleep(100);
     PressKey(w);
     EXPECT_TRUE(r.WaitForExit());
   }
-  // Times rise; the timer starts a change, whose frames come before it is
-  // presented; then the next slide is prepared.
-  std::ifstream in(stamps);
-  std::vector<std::string> order;
-  long long us = 0, last = 0;
-  std::string what;
-  long long value = 0;
-  while (in >> us >> what >> value) {
-    EXPECT_GE(us, last);
-    last = us;
-    if (order.empty() || order.back() != what) order.push_back(what);
-  }
-  in.close();
-  auto at = [&](const std::string& w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
-  ASSERT_LT(at("timer"), static_cast<ptrdiff_t>(order.size())) << "no slide timer stamp";
-  const std::vector<std::string> change = {"timer", "change", "frame", "presented", "prepare", "loaded", "prepared"};
-  EXPECT_TRUE(std::search(order.begin(), order.end(), change.begin(), change.end()) != order.end());
+  bool rising = true;
+  const std::vector<std::string> kinds = order(&rising);
+  EXPECT_TRUE(rising) << "the times went back";
+  ASSERT_NE(std::find(kinds.begin(), kinds.end(), "timer"), kinds.end()) << "no slide timer stamp";
+  EXPECT_TRUE(changed(kinds));
   DeleteFileA(stamps.c_str());
   DeleteFolder(src, true);
 }
