@@ -493,11 +493,15 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
   } cases[] = {
       {"a key down", [] { scrprocess::PressKey(VK_SPACE); }, true, false},
       {"a left click", [] { scrprocess::ClickLeft(); }, true, false},
-      {"a second move of the mouse",
+      // The run looks at the cursor between files, so on a loaded machine
+      // two quick moves may fall between two looks and read as one: the
+      // mouse goes on moving, as a hand's does.
+      {"later moves of the mouse",
        [] {
-         scrprocess::MoveMouseBy(9, 7);
-         Sleep(200);
-         scrprocess::MoveMouseBy(9, 7);
+         for (int i = 0; i < 6; ++i) {
+           scrprocess::MoveMouseBy(9, 7);
+           Sleep(200);
+         }
        },
        true, false},
       {"a key released alone", [] { scrprocess::ReleaseKey(VK_SPACE); }, false, false},
