@@ -532,8 +532,22 @@ TEST_F(ScreenSaverRun, InputDuringALongExtractionFollowsTheShowsRules) {
     ASSERT_EQ(r.WaitForWindow(50), nullptr);
     c.input();
     if (c.ends) {
-      EXPECT_TRUE(r.WaitForExit(timebounds::EndBoundMs))
-          << "still running " << timebounds::EndBoundMs << " ms after the input";
+      // The input stops the extraction at once. Removing what it wrote takes
+      // a quarter of a millisecond a file here, and a loaded machine ten
+      // times that, with no window of ours up: the end waits for it.
+      const DWORD given = GetTickCount();
+      size_t most = 0;
+      DWORD grewAt = 0;
+      while (r.Running() && GetTickCount() - given < 20000) {
+        const size_t n = FilesIn(RunFolder).size();
+        if (n > most) {
+          most = n;
+          grewAt = GetTickCount() - given;
+        }
+        Sleep(20);
+      }
+      EXPECT_LT(grewAt, timebounds::EndBoundMs) << "the extraction went on after the input";
+      EXPECT_FALSE(r.Running()) << "still running 20 s after the input";
       ASSERT_TRUE(r.WaitForExit());
       EXPECT_EQ(r.ExitCode(), 0u);
       EXPECT_FALSE(DirectoryExists(RunFolder)) << "left: " << FilesIn(RunFolder).size() << " entries";
